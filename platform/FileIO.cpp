@@ -1,0 +1,169 @@
+#include "FileIO.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace crt {
+
+int Open(const char* path, OpenMode mode)
+{
+    // O_NONBLOCK keeps a FIFO given by name from hanging the open; it is
+    // cleared again once the file is known to be a regular one.
+    const int flags = (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+    int fd;
+    do {
+        fd = ::open(path, flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    // Only regular files are MP3 files; a folder or a device opened by name
+    // would give nonsense lengths and reads.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int Create(const char* path)
+{
+    int fd;
+    do {
+        fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int Close(int handle)
+{
+    return ::close(handle);
+}
+
+int32_t Read(int handle, void* buffer, int32_t count)
+{
+    if (count < 0)
+        return -1;
+    auto* p = static_cast<char*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(handle, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t Write(int handle, const void* buffer, int32_t count)
+{
+    if (count < 0)
+        return -1;
+    const auto* p = static_cast<const char*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int64_t Seek(int handle, int64_t offset, SeekOrigin origin)
+{
+    const int whence = origin == FromStart ? SEEK_SET : origin == FromCurrent ? SEEK_CUR : SEEK_END;
+    return ::lseek(handle, static_cast<off_t>(offset), whence);
+}
+
+int64_t Tell(int handle)
+{
+    return ::lseek(handle, 0, SEEK_CUR);
+}
+
+int64_t FileLength(int handle)
+{
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+int ChangeSize(int handle, int64_t size)
+{
+    if (size < 0)
+        return -1;
+    int rc;
+    do {
+        rc = ::ftruncate(handle, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
+int32_t GetAttributes(const char* path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return -1;
+    return static_cast<int32_t>(st.st_mode & 07777);
+}
+
+int SetAttributes(const char* path, int32_t attributes)
+{
+    if (attributes < 0)
+        return -1;
+    return ::chmod(path, static_cast<mode_t>(attributes & 07777)) == 0 ? 0 : -1;
+}
+
+bool IsReadOnly(int32_t attributes)
+{
+    return attributes >= 0 && (attributes & S_IWUSR) == 0;
+}
+
+int32_t WithoutReadOnly(int32_t attributes)
+{
+    return attributes | S_IWUSR;
+}
+
+int Unlink(const char* path)
+{
+    return ::unlink(path) == 0 ? 0 : -1;
+}
+
+int RenameNoReplace(const char* from, const char* to)
+{
+    if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // File systems without renameat2: a hard link fails when the target
+    // exists, which keeps the no-replace promise.
+    if (::link(from, to) != 0)
+        return -1;
+    if (::unlink(from) != 0) {
+        ::unlink(to);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace crt

@@ -1,0 +1,42 @@
+// The run-time library's handle-based file I/O in binary mode, on POSIX.
+//
+// Handles are file descriptors: 0 or more, -1 on failure. Nothing here
+// creates a file except Create. The "attribute word" of a path is its
+// permission bits (st_mode & 07777); a file is read-only when its owner may
+// not write it.
+#ifndef QUILLIN_FILEIO_H
+#define QUILLIN_FILEIO_H
+
+#include <cstdint>
+
+namespace crt {
+
+enum OpenMode { ReadOnly, ReadWrite };
+enum SeekOrigin { FromStart, FromCurrent, FromEnd };
+
+int Open(const char* path, OpenMode mode);   // never creates
+int Create(const char* path);                // create or empty, read-write, mode 0666 & ~umask
+int Close(int handle);
+// Bytes read or written (short counts are possible), -1 on error. Interrupted
+// calls are retried, so a short count means end of file or a real failure.
+int32_t Read(int handle, void* buffer, int32_t count);
+int32_t Write(int handle, const void* buffer, int32_t count);
+int64_t Seek(int handle, int64_t offset, SeekOrigin origin);  // new position or -1
+int64_t Tell(int handle);
+int64_t FileLength(int handle);      // -1 on error
+int ChangeSize(int handle, int64_t size);  // chsize: 0 on success, -1 on error
+
+// Attribute word of a path (the permission bits), or -1 when it cannot be read.
+int32_t GetAttributes(const char* path);
+// 0 on success, -1 on error.
+int SetAttributes(const char* path, int32_t attributes);
+bool IsReadOnly(int32_t attributes);
+int32_t WithoutReadOnly(int32_t attributes);
+
+int Unlink(const char* path);
+// Renames without ever replacing an existing file: -1 when `to` exists.
+int RenameNoReplace(const char* from, const char* to);
+
+}  // namespace crt
+
+#endif

@@ -1,0 +1,231 @@
+// ID3_Tag: one MP3 file's tags and audio properties.
+//
+// One object stands for one file at a time. Callers work in the order
+// Reset, SetFileName, read, change, write, CloseFile. The engine never throws
+// and never shows a message: operations that can fail return a bool. Every
+// getter that returns text returns a new[] array the caller releases with
+// delete[]; every setter copies its argument.
+#ifndef QUILLIN_ID3_TAG_H
+#define QUILLIN_ID3_TAG_H
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- tables
+
+// 148 ID3v1 genre names in 20-byte NUL-padded rows; the row is the genre number.
+constexpr int GenreCount = 148;
+extern const char GenreTable[GenreCount][20];
+// Genre byte meaning "no genre".
+constexpr unsigned char NoGenre = 255;
+
+// The 92 known ID3v2 frame ids, in slot order (which is also the write order).
+constexpr int FrameSlotCount = 92;
+extern const char FrameIdTable[FrameSlotCount][5];
+// FrameIndex result for an id that is not in FrameIdTable.
+constexpr unsigned char NoFrameIndex = 255;
+
+// MPEG audio tables: sample rate in Hz by [VersionId][SampleRateIndex],
+// bit rate in kbit/s by [BitrateIndex][VersionId * 3 + Layer].
+extern const int32_t SampleRateTable[4][4];
+extern const int32_t BitrateTable[16][13];
+extern const char MpegVersionNames[4][10];
+extern const char MpegLayerNames[4][10];
+extern const char ChannelModeNames[4][15];
+extern const char EmphasisNames[4][15];
+
+// ---------------------------------------------------------------- records
+
+// The first audio frame's header: the raw bytes and their decoded fields.
+struct MpegHeaderInfo {
+    unsigned char RawHeader[4];
+    uint8_t VersionId;
+    uint8_t Layer;
+    uint8_t ProtectionBit;
+    uint8_t BitrateIndex;
+    uint8_t SampleRateIndex;
+    uint8_t PaddingBit;
+    uint8_t PrivateBit;
+    uint8_t ChannelMode;
+    uint8_t ModeExtension;
+    uint8_t CopyrightBit;
+    uint8_t OriginalBit;
+    uint8_t EmphasisCode;
+};
+
+// The ID3v2 extended header, held as bytes: the 5 lead bytes (size field and
+// the byte after it) and the rest. Size is the whole length, 0 when none.
+struct ExtHeaderRecord {
+    int32_t Size;
+    unsigned char LeadBytes[5];
+    unsigned char* Body;  // Size - 5 bytes, owned when ID3_Tag::ExtHeaderOwned
+};
+
+// One known ID3v2 frame held raw. FrameId, StoredSize and FlagBytes lie back
+// to back: together they are the 10-byte frame header in file order.
+struct FrameSlot {
+    bool Present;
+    int32_t DataSize;
+    char FrameId[4];
+    unsigned char StoredSize[4];
+    unsigned char FlagBytes[2];
+    unsigned char* Body;  // DataSize bytes, owned, allocated exactly when Present
+
+    const unsigned char* HeaderBytes() const {
+        return reinterpret_cast<const unsigned char*>(FrameId);
+    }
+};
+
+// ---------------------------------------------------------------- the tag object
+
+class ID3_Tag {
+public:
+    ID3_Tag();
+    ~ID3_Tag();
+    ID3_Tag(const ID3_Tag&) = delete;
+    ID3_Tag& operator=(const ID3_Tag&) = delete;
+
+    // ---- object, file access and life cycle
+    void Reset();
+    void ClearTags();
+    void SetFileName(const char* path);
+    bool OpenRead();
+    bool OpenReadWrite();
+    void CloseFile();
+    int32_t GetFileHandle() const;
+    int32_t GetFileLength() const;
+    void RefreshFileLength();
+    int32_t ClearReadOnly();
+    void RestoreAttributes(int32_t saved);
+
+    // ---- ID3v1 block
+    void ClearV1();
+    bool ReadV1();
+    bool HasV1();
+    bool ProbeV1();
+    bool WriteV1();
+    bool ExportV1(const char* path);
+    bool DeleteV1();
+    void TrimV1Fields();
+    static unsigned char GenreIndex(const char* name);
+    char* GetV1GenreName() const;
+
+    void SetV1Title(const char* text);
+    void SetV1Artist(const char* text);
+    void SetV1Album(const char* text);
+    void SetV1Year(const char* text);
+    void SetV1Comment(const char* text);
+    void SetV1Track(uint8_t track);
+    void SetV1Genre(uint8_t genre);
+
+    char* GetV1Title() const;
+    char* GetV1Artist() const;
+    char* GetV1Album() const;
+    char* GetV1Comment() const;
+    char* GetV1Year() const;
+    uint8_t GetV1Track() const;
+
+    // ---- MPEG audio header and play length
+    void ClearMpegInfo();
+    static void DecodeMpegHeader(MpegHeaderInfo* info);
+    static bool IsValidMpegHeader(const unsigned char* buffer, int position);
+    bool FindFirstAudioFrame();
+    int32_t GetSyncOffset();
+    char* GetMpegType();
+    int32_t GetBitrate();
+    int32_t GetSampleRate();
+    int32_t GetAudioFrameSize();
+    int32_t GetAudioFrameCount();
+    int32_t GetMinutes();
+    int32_t GetSeconds();
+    char* GetLengthText();
+
+    // ---- ID3v2 reading: header, extended header and frame slots
+    bool ReadV2();
+    bool ReadTags();
+    bool ReadV2Header();
+    bool ReadV2Frames();
+    bool HasV2();
+    bool ProbeV2();
+    void ClearV2();
+    void FreeFrames();
+    uint8_t GetV2Version() const;
+    int32_t GetV2TagSize() const;
+    static unsigned char FrameIndex(const char* id);
+
+    static int32_t ReadBigEndian32(const unsigned char* bytes);
+    static int32_t ReadSyncsafe32(const unsigned char* bytes);
+    int32_t ReadFrameSize(const unsigned char* bytes) const;
+    static unsigned char* EncodeBigEndian32(int32_t value);
+    static unsigned char* EncodeSyncsafe32(int32_t value);
+    unsigned char* EncodeFrameSize(int32_t value) const;
+    void EncodeFrameSizes();
+
+    // ---- ID3v2 writing: area rule, whole-file rewrite, write, export, delete
+    int32_t NeededV2Size() const;
+    int32_t FirstAreaSize();
+    bool WriteV2();
+    bool ExportV2(const char* path);
+    bool DeleteV2();
+    bool RewriteWithTagArea(int32_t areaSize);
+
+    // ---- ID3v2 text frames
+    void SetFrame(const char* id, const unsigned char flags[2], const char* text,
+                  int prefixLength, const unsigned char* prefix);
+    void SetV2Title(const char* text);
+    void SetV2Artist(const char* text);
+    void SetV2Album(const char* text);
+    void SetV2Comment(const char* text);
+    void SetV2TrackNumber(int track);
+    void SetV2Track(const char* text);
+    void SetV2Year(const char* text);
+    void SetV2Genre(const char* text);
+    void SetV2Composer(const char* text);
+    void SetV2OrgArtist(const char* text);
+    void SetV2Copyright(const char* text);
+    void SetV2EncodedBy(const char* text);
+    void SetV2Url(const char* text);
+
+    char* ExtractFrameText(const char* id, int skip, bool hasDescription) const;
+    char* GetTextFrame(const char* id) const;
+    char* GetV2Title() const;
+    char* GetV2Artist() const;
+    char* GetV2Album() const;
+    char* GetV2Comment() const;
+    char* GetV2Track() const;
+    char* GetV2Year() const;
+    char* GetV2Genre() const;
+    char* GetV2Composer() const;
+    char* GetV2OrgArtist() const;
+    char* GetV2Copyright() const;
+    char* GetV2EncodedBy() const;
+    char* GetV2Url() const;
+    static char* WideToNarrow(const unsigned char* text, int byteCount, bool markExpected);
+
+    // ---- state, in declaration order; the windows read and write it directly
+    char FileName[200];
+    bool IsOpen;
+    int32_t FileHandle;
+    bool V1Present;
+    bool V2Present;
+    bool V1Loaded;
+    bool V2HeaderLoaded;
+    bool ExtHeaderOwned;
+    bool ExtHeaderFlag;
+    bool FooterFlag;
+    uint8_t V2Version;
+    int32_t V2TagSize;
+    int32_t FileLength;
+    int32_t SyncOffset;
+    MpegHeaderInfo* MpegHeader;
+    unsigned char* V1Block;   // 128 bytes, always beginning "TAG"
+    unsigned char* V2Header;  // 10 bytes
+    ExtHeaderRecord* ExtHeader;
+    FrameSlot Frames[FrameSlotCount];
+    unsigned char* V2Footer;  // 10 bytes
+
+private:
+    // Internal helpers of the engine's source files go here.
+};
+
+#endif

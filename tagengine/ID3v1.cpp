@@ -1,0 +1,226 @@
+// The ID3v1 block: the 128 bytes at the end of the file, with the ID3v1.1
+// track byte.
+#include "ID3_Tag.h"
+
+#include "FileIO.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int BlockSize = 128;
+constexpr int TitleAt = 3, ArtistAt = 33, AlbumAt = 63, YearAt = 93, CommentAt = 97;
+constexpr int TextWidth = 30, YearWidth = 4;
+constexpr int MarkerAt = 125, TrackAt = 126, GenreAt = 127;
+
+bool StartsWithTag(const unsigned char* bytes)
+{
+    return bytes[0] == 'T' && bytes[1] == 'A' && bytes[2] == 'G';
+}
+
+// Bytes of a field's text: up to its first NUL, at most its width.
+int FieldLength(const unsigned char* field, int width)
+{
+    int n = 0;
+    while (n < width && field[n] != 0)
+        ++n;
+    return n;
+}
+
+void PutField(unsigned char* field, int width, const char* text)
+{
+    std::memset(field, 0, static_cast<size_t>(width));
+    if (!text)
+        return;
+    for (int i = 0; i < width && text[i] != '\0'; ++i)
+        field[i] = static_cast<unsigned char>(text[i]);
+}
+
+char* GetField(const unsigned char* field, int width)
+{
+    char* result = new char[width + 1]();
+    std::memcpy(result, field, static_cast<size_t>(FieldLength(field, width)));
+    return result;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        if (LowerAscii(*a) != LowerAscii(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+void ID3_Tag::ClearV1()
+{
+    std::memset(V1Block, 0, BlockSize);
+    std::memcpy(V1Block, "TAG", 3);
+    V1Block[GenreAt] = NoGenre;
+    V1Present = false;
+    V1Loaded = false;
+}
+
+bool ID3_Tag::ReadV1()
+{
+    ClearV1();
+    if (!IsOpen)
+        OpenRead();
+    if (IsOpen && FileLength >= BlockSize
+        && crt::Seek(FileHandle, FileLength - BlockSize, crt::FromStart) >= 0
+        && crt::Read(FileHandle, V1Block, BlockSize) == BlockSize && StartsWithTag(V1Block)) {
+        V1Present = true;
+        V1Loaded = true;
+    } else {
+        ClearV1();
+    }
+    return IsOpen;
+}
+
+bool ID3_Tag::HasV1()
+{
+    if (V1Loaded)
+        return V1Present;
+    return ProbeV1();
+}
+
+bool ID3_Tag::ProbeV1()
+{
+    V1Present = false;
+    if (!IsOpen)
+        OpenRead();
+    if (!IsOpen || FileLength < BlockSize)
+        return false;
+    const int64_t position = crt::Tell(FileHandle);
+    unsigned char id[3];
+    if (crt::Seek(FileHandle, FileLength - BlockSize, crt::FromStart) >= 0
+        && crt::Read(FileHandle, id, 3) == 3)
+        V1Present = StartsWithTag(id);
+    if (position >= 0)
+        crt::Seek(FileHandle, position, crt::FromStart);
+    return V1Present;
+}
+
+bool ID3_Tag::WriteV1()
+{
+    const int32_t saved = ClearReadOnly();
+    bool ok = false;
+    if (OpenReadWrite()) {
+        const bool overwrite = HasV1();
+        const int64_t at = overwrite ? FileLength - BlockSize : FileLength;
+        ok = crt::Seek(FileHandle, at, crt::FromStart) == at
+             && crt::Write(FileHandle, V1Block, BlockSize) == BlockSize;
+        RefreshFileLength();
+        CloseFile();
+    }
+    RestoreAttributes(saved);
+    return ok;
+}
+
+bool ID3_Tag::ExportV1(const char* path)
+{
+    const int side = crt::Create(path);
+    if (side < 0)
+        return false;
+    bool ok = false;
+    if (HasV1())
+        ok = crt::Write(side, V1Block, BlockSize) == BlockSize;
+    if (crt::Close(side) != 0)
+        ok = false;
+    return ok;
+}
+
+bool ID3_Tag::DeleteV1()
+{
+    if (!HasV1())
+        return true;
+    const int32_t saved = ClearReadOnly();
+    bool ok = false;
+    if (OpenReadWrite()) {
+        // The block is cut only when it is still there: the answer above may
+        // come from memory, and cutting a file without a block would take
+        // 128 bytes of its audio.
+        if (!ProbeV1()) {
+            ok = true;
+            ClearV1();
+        } else if (crt::ChangeSize(FileHandle, FileLength - BlockSize) == 0) {
+            ok = true;
+            ClearV1();
+        }
+        RefreshFileLength();
+    }
+    CloseFile();
+    RestoreAttributes(saved);
+    return ok;
+}
+
+void ID3_Tag::TrimV1Fields()
+{
+    struct Field { int at, width; };
+    static const Field fields[] = {
+        {TitleAt, TextWidth}, {ArtistAt, TextWidth}, {AlbumAt, TextWidth},
+        {YearAt, YearWidth}, {CommentAt, TextWidth}};
+    for (const Field& f : fields) {
+        unsigned char* field = V1Block + f.at;
+        for (int i = FieldLength(field, f.width) - 1; i >= 0; --i) {
+            if (field[i] != ' ' && field[i] != 0)
+                break;
+            field[i] = 0;
+        }
+    }
+}
+
+unsigned char ID3_Tag::GenreIndex(const char* name)
+{
+    if (!name || !*name)
+        return NoGenre;
+    for (int i = 0; i < GenreCount; ++i) {
+        if (SameIgnoringAsciiCase(name, GenreTable[i]))
+            return static_cast<unsigned char>(i);
+    }
+    return NoGenre;
+}
+
+char* ID3_Tag::GetV1GenreName() const
+{
+    char* result = new char[21]();
+    const unsigned char genre = V1Block[GenreAt];
+    if (genre < GenreCount)
+        std::memcpy(result, GenreTable[genre], 20);
+    return result;
+}
+
+void ID3_Tag::SetV1Title(const char* text) { PutField(V1Block + TitleAt, TextWidth, text); }
+void ID3_Tag::SetV1Artist(const char* text) { PutField(V1Block + ArtistAt, TextWidth, text); }
+void ID3_Tag::SetV1Album(const char* text) { PutField(V1Block + AlbumAt, TextWidth, text); }
+void ID3_Tag::SetV1Year(const char* text) { PutField(V1Block + YearAt, YearWidth, text); }
+
+void ID3_Tag::SetV1Comment(const char* text)
+{
+    // With a track number in byte 126 the comment keeps bytes 125 and 126 free.
+    PutField(V1Block + CommentAt, V1Block[TrackAt] != 0 ? 28 : TextWidth, text);
+}
+
+void ID3_Tag::SetV1Track(uint8_t track)
+{
+    if (track == 0)
+        return;
+    V1Block[MarkerAt] = 0;
+    V1Block[TrackAt] = track;
+}
+
+void ID3_Tag::SetV1Genre(uint8_t genre) { V1Block[GenreAt] = genre; }
+
+char* ID3_Tag::GetV1Title() const { return GetField(V1Block + TitleAt, TextWidth); }
+char* ID3_Tag::GetV1Artist() const { return GetField(V1Block + ArtistAt, TextWidth); }
+char* ID3_Tag::GetV1Album() const { return GetField(V1Block + AlbumAt, TextWidth); }
+char* ID3_Tag::GetV1Comment() const { return GetField(V1Block + CommentAt, TextWidth); }
+char* ID3_Tag::GetV1Year() const { return GetField(V1Block + YearAt, YearWidth); }
+uint8_t ID3_Tag::GetV1Track() const { return V1Block[TrackAt]; }
