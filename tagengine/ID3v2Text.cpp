@@ -1,0 +1,266 @@
+// The twelve text fields of the editor, carried in and out of the ID3v2 frame
+// slots. Frames we write are always 8-bit (encoding byte 0); frames we read
+// may be 8-bit or UTF-16 as other programs wrote them.
+#include "ID3_Tag.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const unsigned char NoFlags[2] = {0, 0};
+const unsigned char TextPrefix[1] = {0};
+const unsigned char CommentPrefix[5] = {0, 'e', 'n', 'g', 0};
+const unsigned char UrlPrefix[2] = {0, 0};
+
+constexpr int NotFound = -1;
+
+char* NewEmptyText()
+{
+    return new char[1]();
+}
+
+char* NewText(const unsigned char* bytes, int count)
+{
+    char* text = new char[count + 1]();
+    if (count > 0)
+        std::memcpy(text, bytes, static_cast<size_t>(count));
+    return text;
+}
+
+bool IsUtf16(unsigned char encoding)
+{
+    return encoding == 1 || encoding == 2;
+}
+
+bool ZeroPairAt(const unsigned char* body, int at, int end)
+{
+    return at + 1 < end && body[at] == 0 && body[at + 1] == 0;
+}
+
+// The first 00 00 pair on a character boundary from `from`: the real
+// terminator of a UTF-16 string, whatever the byte order of its characters.
+int AfterAlignedTerminator(const unsigned char* body, int from, int end)
+{
+    for (int at = from; at + 1 < end; at += 2) {
+        if (ZeroPairAt(body, at, end))
+            return at + 2;
+    }
+    return NotFound;
+}
+
+// The run of three zero bytes that ends a description of Latin characters:
+// the high byte of its last character and its two-byte terminator. Encoding 1
+// starts looking past the first byte of the mark; encoding 2 has no mark.
+int AfterThreeZeros(const unsigned char* body, int from, int end, int textOffset)
+{
+    for (int z = from; z + 2 < end; ++z) {
+        if (body[z] == 0 && body[z + 1] == 0 && body[z + 2] == 0)
+            return z + textOffset;
+    }
+    return NotFound;
+}
+
+bool IsMark(const unsigned char* body, int at, int end)
+{
+    return at + 1 < end
+           && ((body[at] == 0xFF && body[at + 1] == 0xFE) || (body[at] == 0xFE && body[at + 1] == 0xFF));
+}
+
+// Where the text after a UTF-16 description begins. The three-zero scan
+// serves the usual little-endian description; an empty description and a
+// big-endian one have no such run, and there we take the text right after
+// the description's own terminator, which is what the panels want to show.
+int AfterUtf16Description(const unsigned char* body, int start, int end, unsigned char encoding)
+{
+    if (encoding == 1) {
+        if (ZeroPairAt(body, start, end))
+            return start + 2;
+        if (IsMark(body, start, end)) {
+            if (ZeroPairAt(body, start + 2, end))
+                return start + 4;
+            if (body[start] == 0xFE)
+                return AfterAlignedTerminator(body, start + 2, end);
+        }
+        const int found = AfterThreeZeros(body, start + 1, end, 3);
+        return found != NotFound ? found : AfterAlignedTerminator(body, start, end);
+    }
+    if (ZeroPairAt(body, start, end))
+        return start + 2;
+    const int found = AfterThreeZeros(body, start, end, 2);
+    return found != NotFound ? found : AfterAlignedTerminator(body, start, end);
+}
+
+int AfterDescription(const unsigned char* body, int start, int end, unsigned char encoding)
+{
+    if (IsUtf16(encoding))
+        return AfterUtf16Description(body, start, end, encoding);
+    const void* zero = std::memchr(body + start, 0, static_cast<size_t>(end - start));
+    if (!zero)
+        return NotFound;
+    return static_cast<int>(static_cast<const unsigned char*>(zero) - body) + 1;
+}
+
+// Where a slot's text begins once the leading bytes (and the description,
+// when there is one) are passed over; NotFound when the body holds no text.
+int TextStart(const FrameSlot& slot, int skip, bool hasDescription)
+{
+    const int end = slot.DataSize;
+    if (skip < 0 || skip > end)
+        return NotFound;
+    int start = skip;
+    if (hasDescription)
+        start = AfterDescription(slot.Body, start, end, slot.Body[0]);
+    if (start == NotFound || start >= end)
+        return NotFound;
+    return start;
+}
+
+const FrameSlot* PresentSlot(const ID3_Tag& tag, const char* id)
+{
+    const unsigned char index = ID3_Tag::FrameIndex(id);
+    if (index == NoFrameIndex)
+        return nullptr;
+    const FrameSlot& slot = tag.Frames[index];
+    if (!slot.Present || !slot.Body || slot.DataSize < 1)
+        return nullptr;
+    return &slot;
+}
+
+}  // namespace
+
+void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char* text,
+                       int prefixLength, const unsigned char* prefix)
+{
+    const unsigned char index = FrameIndex(id);
+    if (index == NoFrameIndex)
+        return;
+    if (!text)
+        text = "";
+    if (prefixLength < 0 || (prefixLength > 0 && !prefix))
+        prefixLength = 0;
+    const size_t textLength = std::strlen(text);
+    // A body that no 32-bit size field can describe is refused, leaving the
+    // slot as it was rather than writing a tag whose sizes lie.
+    if (textLength > static_cast<size_t>(INT32_MAX - prefixLength))
+        return;
+
+    FrameSlot& slot = Frames[index];
+    delete[] slot.Body;
+    slot.Body = nullptr;
+    slot.Present = false;
+    slot.DataSize = 0;
+    if (textLength == 0)
+        return;
+
+    slot.DataSize = prefixLength + static_cast<int32_t>(textLength);
+    std::memcpy(slot.FrameId, FrameIdTable[index], 4);
+    std::memcpy(slot.FlagBytes, flags ? flags : NoFlags, 2);
+    unsigned char* stored = EncodeFrameSize(slot.DataSize);
+    std::memcpy(slot.StoredSize, stored, 4);
+    delete[] stored;
+    slot.Body = new unsigned char[static_cast<size_t>(slot.DataSize)];
+    if (prefixLength > 0)
+        std::memcpy(slot.Body, prefix, static_cast<size_t>(prefixLength));
+    std::memcpy(slot.Body + prefixLength, text, textLength);
+    slot.Present = true;
+}
+
+void ID3_Tag::SetV2Title(const char* text) { SetFrame("TIT2", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Artist(const char* text) { SetFrame("TPE1", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Album(const char* text) { SetFrame("TALB", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Comment(const char* text) { SetFrame("COMM", NoFlags, text, 5, CommentPrefix); }
+void ID3_Tag::SetV2Track(const char* text) { SetFrame("TRCK", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Year(const char* text) { SetFrame("TYER", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Genre(const char* text) { SetFrame("TCON", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Composer(const char* text) { SetFrame("TCOM", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2OrgArtist(const char* text) { SetFrame("TOPE", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Copyright(const char* text) { SetFrame("TCOP", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2EncodedBy(const char* text) { SetFrame("TENC", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Url(const char* text) { SetFrame("WXXX", NoFlags, text, 2, UrlPrefix); }
+
+void ID3_Tag::SetV2TrackNumber(int track)
+{
+    // Only the low byte counts, as in the ID3v1 track byte: 263 is track 7.
+    const unsigned value = static_cast<unsigned>(track) & 0xFFu;
+    char text[4];
+    int length = 0;
+    if (value >= 100)
+        text[length++] = static_cast<char>('0' + value / 100);
+    if (value >= 10)
+        text[length++] = static_cast<char>('0' + value / 10 % 10);
+    text[length++] = static_cast<char>('0' + value % 10);
+    text[length] = '\0';
+    SetV2Track(text);
+}
+
+char* ID3_Tag::ExtractFrameText(const char* id, int skip, bool hasDescription) const
+{
+    const FrameSlot* slot = PresentSlot(*this, id);
+    if (!slot)
+        return NewEmptyText();
+    const int start = TextStart(*slot, skip, hasDescription);
+    if (start == NotFound)
+        return NewEmptyText();
+    const unsigned char encoding = slot->Body[0];
+    const int count = slot->DataSize - start;
+    if (IsUtf16(encoding))
+        return WideToNarrow(slot->Body + start, count, encoding == 1);
+    return NewText(slot->Body + start, count);
+}
+
+char* ID3_Tag::GetTextFrame(const char* id) const
+{
+    return ExtractFrameText(id, 1, false);
+}
+
+char* ID3_Tag::GetV2Title() const { return GetTextFrame("TIT2"); }
+char* ID3_Tag::GetV2Artist() const { return GetTextFrame("TPE1"); }
+char* ID3_Tag::GetV2Album() const { return GetTextFrame("TALB"); }
+char* ID3_Tag::GetV2Comment() const { return ExtractFrameText("COMM", 4, true); }
+char* ID3_Tag::GetV2Track() const { return ExtractFrameText("TRCK", 1, false); }
+char* ID3_Tag::GetV2Year() const { return ExtractFrameText("TYER", 1, false); }
+char* ID3_Tag::GetV2Genre() const { return ExtractFrameText("TCON", 1, false); }
+char* ID3_Tag::GetV2Composer() const { return GetTextFrame("TCOM"); }
+char* ID3_Tag::GetV2OrgArtist() const { return GetTextFrame("TOPE"); }
+char* ID3_Tag::GetV2Copyright() const { return GetTextFrame("TCOP"); }
+char* ID3_Tag::GetV2EncodedBy() const { return GetTextFrame("TENC"); }
+
+char* ID3_Tag::GetV2Url() const
+{
+    // The URL of a "WXXX" frame is 8-bit whatever the description's encoding;
+    // only a URL that another program wrote in UTF-16 itself (a mark in
+    // encoding 1, a zero high byte in encoding 2) is narrowed.
+    const FrameSlot* slot = PresentSlot(*this, "WXXX");
+    if (!slot)
+        return NewEmptyText();
+    const int start = TextStart(*slot, 1, true);
+    if (start == NotFound)
+        return NewEmptyText();
+    const unsigned char encoding = slot->Body[0];
+    const unsigned char* url = slot->Body + start;
+    const int count = slot->DataSize - start;
+    const bool wide = (encoding == 1 && IsMark(url, 0, count)) || (encoding == 2 && url[0] == 0);
+    if (wide)
+        return WideToNarrow(url, count, encoding == 1);
+    return NewText(url, count);
+}
+
+char* ID3_Tag::WideToNarrow(const unsigned char* text, int byteCount, bool markExpected)
+{
+    if (!text || byteCount < 2)
+        return NewEmptyText();
+    int first = 1;  // offset of the first character byte kept
+    int n = byteCount;
+    if (markExpected) {
+        n = byteCount - 2;
+        first = (text[0] == 0xFF && text[1] == 0xFE) ? 2 : 3;
+    }
+    // An odd count can only come from a malformed string; it is divided by
+    // 3, not 2, so such frames show the text the editor has always shown.
+    const int characters = n % 2 == 0 ? n / 2 : n / 3;
+    char* result = new char[characters + 1]();
+    for (int i = 0; i < characters; ++i)
+        result[i] = static_cast<char>(text[first + 2 * i]);
+    return result;
+}
