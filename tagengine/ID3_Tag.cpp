@@ -75,7 +75,8 @@ void ID3_Tag::SetFileName(const char* path)
         FileName[0] = '\0';
         return;
     }
-    std::memcpy(FileName, path ? path : "", length + 1);
+    // memmove: callers may hand back FileName itself.
+    std::memmove(FileName, path ? path : "", length + 1);
 }
 
 namespace {
