@@ -1,0 +1,30 @@
+// Small text routines of the windows: the tag engine's character arrays as
+// texts, the fixed-width fields of the ID3v1 block, and replacements in
+// naming schemes and comments.
+//
+// Matching is exact and case-sensitive; replacements run left to right and
+// never search what they inserted; an empty pattern matches nowhere.
+#ifndef QUILLIN_TEXTROUTINES_H
+#define QUILLIN_TEXTROUTINES_H
+
+#include <QString>
+
+// The characters before the first NUL, one byte one character (ISO-8859-1,
+// which is what 8-bit tag text means); a null pointer gives the empty text.
+// The array stays its owner's to release.
+QString ToAnsiString(const char* text);
+
+// Copies a fixed field (ending at its first NUL or at `width`) into `dest` as
+// a NUL-terminated string and returns `dest`, which holds at least width + 1
+// bytes. A null field or a width of 0 or less gives the empty string.
+char* CopyFixedField(char* dest, const char* field, int width);
+
+// Replaces the first occurrence; false, with the text unchanged, when there is none.
+bool ReplaceFirst(QString& text, const QString& pattern, const QString& replacement);
+// Every occurrence replaced, left to right, without overlaps.
+QString StringReplaceAll(const QString& text, const QString& pattern, const QString& replacement);
+void ReplaceAll(QString& text, const QString& pattern, const QString& replacement);
+// Every `oldChar` becomes `newChar`; a NUL `newChar` deletes them instead.
+void ReplaceChar(QString& text, QChar oldChar, QChar newChar);
+
+#endif

@@ -1,0 +1,125 @@
+// What the secondary windows rely on of the class library's form, on QDialog,
+// and the check box whose state set in code runs its click handler.
+//
+// A TForm is created once and lives for the whole run: closing it hides it
+// (the title-bar close button included), so its controls keep their contents
+// between showings.
+//
+// Modal showing works as the class library's does: ShowModal() clears the
+// modal result and waits; any non-zero modal result set while it waits (by
+// SetModalResult, a button bound with BindModalResult, or Close(), which sets
+// mrCancel) ends the showing once the running handler has returned. The
+// OnClose event then runs with ModalResult() already known, and may keep the
+// window open by setting Action to caNone.
+//
+// Keys: every key pressed in the window or any of its controls reaches
+// OnShortCut first. When the handler leaves Handled false the key goes on to
+// the focused control and the window as usual; an Esc that nobody consumed
+// closes the window, so a modal showing ends with mrCancel.
+#ifndef QUILLIN_FORMS_H
+#define QUILLIN_FORMS_H
+
+#include <QCheckBox>
+#include <QDialog>
+
+#include <functional>
+
+class QAbstractButton;
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// Key codes as the windows' short-cut handlers compare them (Esc is 27).
+constexpr int VK_BACK = 8;
+constexpr int VK_TAB = 9;
+constexpr int VK_RETURN = 13;
+constexpr int VK_ESCAPE = 27;
+constexpr int VK_DELETE = 46;
+
+// The key message handed to OnShortCut.
+struct TWMKey {
+    int CharCode = 0;                        // VK_ESCAPE, 'A'..'Z', '0'..'9', VK_F1.. = 0x70..
+    int QtKey = 0;                           // the Qt key, for keys without a code above
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+};
+
+class TForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    // Shows the window modally and returns the modal result that ended it.
+    TModalResult ShowModal();
+    // Shows the window without modality (OnShow runs), returns at once.
+    void Show();
+    // Hides without closing: OnClose does not run.
+    void Hide();
+    // Modal showing: sets mrCancel, which ends it. Otherwise: OnClose with
+    // caHide, then hides unless the handler chose caNone.
+    void Close();
+    // Paints the window now, for loops that process no messages.
+    void Update();
+
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult result);
+    bool IsShowingModal() const { return showingModal_; }
+
+    // A button with a modal result: clicking it sets the window's result.
+    void BindModalResult(QAbstractButton* button, TModalResult result);
+
+    // The window's events; unassigned ones do nothing.
+    std::function<void()> OnShow;
+    std::function<void(TCloseAction& Action)> OnClose;
+    std::function<void(TWMKey& Msg, bool& Handled)> OnShortCut;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+    void accept() override;
+    void done(int result) override;
+
+private:
+    void CheckModalEnd();
+    bool RunCloseHandler();
+
+    TModalResult modalResult_ = mrNone;
+    bool showingModal_ = false;
+    bool checkQueued_ = false;
+    bool filterInstalled_ = false;
+};
+
+// Translates a Qt key to the code the short-cut handlers compare.
+int VirtualKeyFromQt(int qtKey);
+
+// A check box whose click handler runs whenever its state changes, whether
+// the user clicked it or code set Checked; setting the state it already has
+// runs nothing.
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget* parent = nullptr);
+    explicit TCheckBox(const QString& caption, QWidget* parent = nullptr);
+
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool checked) { setChecked(checked); }
+
+    std::function<void()> OnClick;
+
+signals:
+    // Emitted right after OnClick, for handlers connected the Qt way.
+    void Click();
+};
+
+#endif

@@ -1,0 +1,95 @@
+// The class library's file, date, number and text routines that the windows
+// use, and its Exception family.
+//
+// Paths are UTF-8 on disk; they cross here as QString.
+#ifndef QUILLIN_SYSUTILS_H
+#define QUILLIN_SYSUTILS_H
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// The class library's exception: a message and nothing else. Everything the
+// stand-ins throw derives from it, so one handler shows them all.
+class Exception : public std::exception {
+public:
+    explicit Exception(const QString& message) : message_(message), what_(message.toStdString()) {}
+    const QString& Message() const { return message_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    QString message_;
+    std::string what_;
+};
+
+// A value that cannot be converted (a file date that is no date).
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// File attribute bits of FileGetAttr.
+constexpr int faReadOnly = 0x01;   // the owner may not write it
+constexpr int faHidden = 0x02;     // the name begins with "."
+constexpr int faSysFile = 0x04;    // not a regular file or folder (device, socket, fifo)
+constexpr int faVolumeID = 0x08;   // never set
+constexpr int faDirectory = 0x10;
+constexpr int faArchive = 0x20;    // every regular file
+
+// An existing file that is not a folder (symbolic links followed).
+bool FileExists(const QString& path);
+bool DirectoryExists(const QString& path);
+
+// Renames or moves a file, never replacing an existing one: false when
+// `newName` exists or the rename fails. A change of letter case alone works,
+// also on a file system that ignores case.
+bool RenameFile(const QString& oldName, const QString& newName);
+
+// The attribute bits above, or -1 when the path cannot be read.
+int FileGetAttr(const QString& path);
+
+// The last-write time of a file (not a folder) in local time packed as a DOS
+// date and time: the date in the high 16 bits, the time in the low ones.
+// -1 when the file does not exist or its time lies outside 1980-2107.
+int FileAge(const QString& path);
+
+// The date-time value of the class library is a local date and time here.
+using TDateTime = QDateTime;
+
+// Unpacks a DOS date and time; throws EConvertError when it is no valid
+// date or time (as -1 is not).
+TDateTime FileDateToDateTime(int fileDate);
+
+// The system locale's short date, a blank and its long time; the time is
+// left out when it is exactly midnight.
+QString DateTimeToStr(const TDateTime& value);
+
+// Number formats of up to three sections "positive;negative;zero", each of
+// '#', '0', ',' (grouping by the locale's thousands separator) and '.'
+// (decimals). "#,;;0" gives whole numbers grouped, "0" for zero. An empty
+// negative section uses the positive one with a minus sign.
+QString FormatFloat(const QString& format, double value);
+
+// Compares as the class library does: only the letters a to z are folded
+// (to upper case), everything else by its UTF-8 bytes. Negative, 0, positive.
+int CompareText(const QString& a, const QString& b);
+
+// Lower case by the locale's (Unicode) rules, every letter included.
+QString AnsiLowerCase(const QString& text);
+
+// The decimal (or "$"/"0x" hexadecimal) 32-bit integer the text holds, with
+// leading blanks and a sign allowed; `fallback` for anything else,
+// trailing characters and overflow included.
+int StrToIntDef(const QString& text, int fallback);
+QString IntToStr(int value);
+
+// Leading and trailing blanks and control characters removed.
+QString Trim(const QString& text);
+
+// a to z become A to Z; every other character stays.
+char UpCase(char c);
+QChar UpCase(QChar c);
+
+#endif
