@@ -1,1 +1,179 @@
 #include "FileReplace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace crt {
+
+namespace {
+
+ReplaceFaultHook g_faultHook = nullptr;
+
+// True when the step may run; otherwise errno holds the injected failure.
+bool StepAllowed(ReplaceStep step)
+{
+    if (!g_faultHook)
+        return true;
+    const int injected = g_faultHook(step);
+    if (injected == 0)
+        return true;
+    errno = injected;
+    return false;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Without this the rename itself may not survive a power cut: the new name
+// lives in the folder, not in the file.
+void SyncFolder(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    // Some file systems cannot flush a folder; the rename has happened by
+    // then, so the file is replaced either way and this is not a failure.
+    ::fsync(dir);
+    ::close(dir);
+}
+
+constexpr int MaxTempAttempts = 1000;
+
+}  // namespace
+
+void SetReplaceFaultHook(ReplaceFaultHook hook)
+{
+    g_faultHook = hook;
+}
+
+std::string TempCandidate(const std::string& folder, int n)
+{
+    return folder + "/.quillin-" + std::to_string(n) + ".tmp";
+}
+
+bool SameFile(const char* a, const char* b)
+{
+    struct stat sa, sb;
+    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+FileReplacement::~FileReplacement()
+{
+    Discard();
+}
+
+bool FileReplacement::Begin(const char* path)
+{
+    Discard();
+    target_.clear();
+    if (!path || !*path)
+        return false;
+    // The temporary file must live in the folder of the file itself, not of
+    // a link to it: only there is the rename atomic and on the same file
+    // system, and only so does the link keep pointing at the new content.
+    char resolved[PATH_MAX];
+    if (!::realpath(path, resolved))
+        return false;
+    struct stat st;
+    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    target_ = resolved;
+    const std::string folder = FolderOf(target_);
+    for (int n = 1; n <= MaxTempAttempts; ++n) {
+        if (!StepAllowed(ReplaceStep::CreateTemp))
+            return false;
+        const std::string candidate = TempCandidate(folder, n);
+        // O_EXCL (which also refuses a planted symbolic link) is what makes
+        // the name ours: a name found free and opened later could by then be
+        // someone else's file.
+        int fd;
+        do {
+            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            fd_ = fd;
+            temp_ = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+int32_t FileReplacement::Write(const void* data, int32_t count)
+{
+    if (fd_ < 0 || count < 0 || !StepAllowed(ReplaceStep::WriteTemp))
+        return -1;
+    const auto* p = static_cast<const char*>(data);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+bool FileReplacement::Commit()
+{
+    if (fd_ < 0)
+        return false;
+    struct stat st;
+    if (::stat(target_.c_str(), &st) != 0) {
+        Discard();
+        return false;
+    }
+    // Owner first: changing the owner may clear set-id bits, which the mode
+    // below then puts back. Either may be refused (another user's file, a
+    // file system without permissions); the copy is still the file's content.
+    if (::fchown(fd_, st.st_uid, st.st_gid) != 0)
+        (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+    (void)::fchmod(fd_, st.st_mode & 07777);
+
+    if (!StepAllowed(ReplaceStep::SyncTemp) || ::fsync(fd_) != 0) {
+        Discard();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        Discard();
+        return false;
+    }
+    if (!StepAllowed(ReplaceStep::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    temp_.clear();
+    SyncFolder(FolderOf(target_));
+    return true;
+}
+
+void FileReplacement::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+}  // namespace crt

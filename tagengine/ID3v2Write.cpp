@@ -1,0 +1,359 @@
+// Writing the ID3v2 tag: the size of the tag area, the tag area itself, the
+// whole-file rewrite when the area must change size, the side-file export and
+// the removal of the tag.
+//
+// One routine lays out the finished tag area (header, extended header, frames
+// in slot order, footer, padding). The in-place write, the copy made by a
+// rewrite and the export all take their bytes from it, so a side file is
+// exactly what the MP3 file gets, and a rewritten file never holds a zeroed
+// tag in front of its audio.
+#include "ID3_Tag.h"
+
+#include "FileIO.h"
+#include "FileReplace.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Grid = 2048;
+constexpr int32_t V1BlockSize = 128;
+constexpr int32_t HeaderSize = 10;
+constexpr int32_t FooterSize = 10;
+constexpr int32_t FrameHeaderSize = 10;
+constexpr int32_t ExtLeadSize = 5;
+constexpr int32_t CopyBufferSize = 32767;
+// The largest number a syncsafe size field can hold: a bigger area or a
+// bigger version-4 frame would be declared with its top bits cut off, and
+// every reader would then take part of the tag for audio or the reverse.
+constexpr int64_t MaxSyncsafe = 0x0FFFFFFF;
+constexpr unsigned char ExtHeaderBit = 0x40;
+constexpr unsigned char FooterBit = 0x10;
+
+// What the tag area will hold around the frames.
+struct Layout {
+    unsigned char head[6];  // "ID3", version, revision, flags
+    bool ext;
+    bool footer;
+};
+
+bool SlotWritten(const FrameSlot& slot)
+{
+    return slot.Present && slot.Body && slot.DataSize > 0;
+}
+
+bool ExtHeaderHeld(const ID3_Tag& tag)
+{
+    const ExtHeaderRecord& ext = *tag.ExtHeader;
+    return ext.Size >= ExtLeadSize && (ext.Size == ExtLeadSize || ext.Body);
+}
+
+Layout LayoutOf(const ID3_Tag& tag)
+{
+    Layout layout;
+    std::memcpy(layout.head, "ID3", 3);
+    if (tag.V2Version == 3 || tag.V2Version == 4) {
+        layout.head[3] = tag.V2Version;
+        layout.head[4] = tag.V2Header[4];
+        layout.ext = tag.ExtHeaderFlag && ExtHeaderHeld(tag);
+        layout.footer = tag.FooterFlag;
+        // The flags must announce exactly what follows: a set extended-header
+        // bit without the header (one the reader could not use) would make
+        // readers take the first frame for it.
+        unsigned char flags = tag.V2Header[5];
+        flags = static_cast<unsigned char>(layout.ext ? flags | ExtHeaderBit : flags & ~ExtHeaderBit);
+        flags = static_cast<unsigned char>(layout.footer ? flags | FooterBit : flags & ~FooterBit);
+        layout.head[5] = flags;
+    } else {
+        // Frames are always written with four-character ids; under a version-2
+        // header (or one of a version nobody knows) no reader could parse
+        // them, so such a tag becomes a plain new version-2.3 tag.
+        layout.head[3] = 3;
+        layout.head[4] = 0;
+        layout.head[5] = 0;
+        layout.ext = false;
+        layout.footer = false;
+    }
+    return layout;
+}
+
+int64_t NeededBytes(const ID3_Tag& tag, const Layout& layout)
+{
+    int64_t needed = HeaderSize;
+    if (layout.ext)
+        needed += tag.ExtHeader->Size;
+    if (layout.footer)
+        needed += FooterSize;
+    for (const FrameSlot& slot : tag.Frames) {
+        if (SlotWritten(slot))
+            needed += FrameHeaderSize + static_cast<int64_t>(slot.DataSize);
+    }
+    return needed;
+}
+
+// The tag area's size and whether the file must be copied to get it.
+struct AreaPlan {
+    int32_t area;
+    bool rewrite;
+};
+
+bool PlanArea(ID3_Tag& tag, const Layout& layout, AreaPlan* plan)
+{
+    // A tag that claims more bytes than the file holds: the audio would be
+    // looked for behind the end of the file, and a rewrite from there would
+    // keep none of it.
+    if (tag.V2TagSize < 0 || tag.V2TagSize > tag.FileLength)
+        return false;
+    const int64_t needed = NeededBytes(tag, layout);
+    int64_t area = tag.FirstAreaSize();
+    if (area < needed)
+        area += (needed - area + Grid - 1) / Grid * Grid;
+    // An area larger than needed is kept whole (the header declares it, the
+    // padding fills it): shrinking a tag never costs a copy of the file.
+    plan->rewrite = tag.V2TagSize < area;
+    if (!plan->rewrite)
+        area = tag.V2TagSize;
+
+    const int64_t declared = area - HeaderSize - (layout.footer ? FooterSize : 0);
+    if (declared > MaxSyncsafe)
+        return false;
+    if (tag.V2Version == 4) {
+        for (const FrameSlot& slot : tag.Frames) {
+            if (SlotWritten(slot) && slot.DataSize > MaxSyncsafe)
+                return false;
+        }
+    }
+    // The object describes files in signed 32-bit lengths; one it could not
+    // open again is not made.
+    if (plan->rewrite && area + (static_cast<int64_t>(tag.FileLength) - tag.V2TagSize) > INT32_MAX)
+        return false;
+    plan->area = static_cast<int32_t>(area);
+    return true;
+}
+
+void Put(std::vector<unsigned char>& out, size_t& at, const unsigned char* bytes, size_t count)
+{
+    if (count > 0)
+        std::memcpy(out.data() + at, bytes, count);
+    at += count;
+}
+
+// The finished tag area of `area` bytes, as the file and a side file get it.
+bool BuildArea(const ID3_Tag& tag, const Layout& layout, int32_t area, std::vector<unsigned char>& out)
+{
+    try {
+        out.assign(static_cast<size_t>(area), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    unsigned char header[HeaderSize];
+    std::memcpy(header, layout.head, 6);
+    const int32_t declared = area - HeaderSize - (layout.footer ? FooterSize : 0);
+    unsigned char* size = ID3_Tag::EncodeSyncsafe32(declared);
+    std::memcpy(header + 6, size, 4);
+    delete[] size;
+
+    size_t at = 0;
+    Put(out, at, header, HeaderSize);
+    if (layout.ext) {
+        Put(out, at, tag.ExtHeader->LeadBytes, ExtLeadSize);
+        Put(out, at, tag.ExtHeader->Body, static_cast<size_t>(tag.ExtHeader->Size - ExtLeadSize));
+    }
+    for (const FrameSlot& slot : tag.Frames) {
+        if (!SlotWritten(slot))
+            continue;
+        Put(out, at, slot.HeaderBytes(), FrameHeaderSize);
+        Put(out, at, slot.Body, static_cast<size_t>(slot.DataSize));
+    }
+    if (layout.footer) {
+        unsigned char footer[FooterSize];
+        std::memcpy(footer, "3DI", 3);
+        std::memcpy(footer + 3, header + 3, 7);
+        Put(out, at, footer, FooterSize);
+    }
+    return true;
+}
+
+// The object keeps the header and footer it last wrote.
+void KeepHeader(ID3_Tag& tag, const std::vector<unsigned char>& area)
+{
+    std::memcpy(tag.V2Header + 6, area.data() + 6, 4);
+    std::memcpy(tag.V2Footer, "3DI", 3);
+    std::memcpy(tag.V2Footer + 3, area.data() + 3, 7);
+}
+
+// Lays out the tag area for the file as it stands now.
+bool PrepareArea(ID3_Tag& tag, AreaPlan* plan, std::vector<unsigned char>& bytes)
+{
+    const Layout layout = LayoutOf(tag);
+    if (!PlanArea(tag, layout, plan))
+        return false;
+    tag.EncodeFrameSizes();
+    return BuildArea(tag, layout, plan->area, bytes);
+}
+
+bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
+{
+    if (!tag.IsOpen)
+        tag.OpenRead();
+    if (!tag.IsOpen)
+        return false;
+    const int64_t length = crt::FileLength(tag.FileHandle);
+    if (length < 0 || tag.V2TagSize < 0 || tag.V2TagSize > length)
+        return false;
+    if (areaSize + (length - tag.V2TagSize) > INT32_MAX)
+        return false;
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[CopyBufferSize]);
+    if (!buffer)
+        return false;
+
+    // The copy is made beside the file and only takes its place once it is
+    // whole and on disk; until then the file is not touched.
+    crt::FileReplacement copy;
+    if (!copy.Begin(tag.FileName))
+        return false;
+    if (area) {
+        if (copy.Write(area, areaSize) != areaSize)
+            return false;
+    } else {
+        std::memset(buffer.get(), 0, CopyBufferSize);
+        for (int32_t left = areaSize; left > 0;) {
+            const int32_t n = left < CopyBufferSize ? left : CopyBufferSize;
+            if (copy.Write(buffer.get(), n) != n)
+                return false;
+            left -= n;
+        }
+    }
+    if (crt::Seek(tag.FileHandle, tag.V2TagSize, crt::FromStart) != tag.V2TagSize)
+        return false;
+    for (;;) {
+        const int32_t n = crt::Read(tag.FileHandle, buffer.get(), CopyBufferSize);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (copy.Write(buffer.get(), n) != n)
+            return false;
+    }
+    tag.CloseFile();
+    if (!copy.Commit())
+        return false;
+    tag.V2TagSize = areaSize;
+    // The file has been replaced either way; a reopen that fails is noticed
+    // by the callers through the file length they measure next.
+    tag.OpenReadWrite();
+    return true;
+}
+
+// The rewrite with a finished tag area in front (or `areaSize` zero bytes
+// when `area` is null).
+bool RewriteFile(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
+{
+    if (areaSize < 0)
+        return false;
+    const int32_t saved = tag.ClearReadOnly();
+    const bool ok = CopyBehindArea(tag, area, areaSize);
+    tag.RestoreAttributes(saved);
+    return ok;
+}
+
+bool WriteIntoOpenFile(ID3_Tag& tag)
+{
+    AreaPlan plan;
+    std::vector<unsigned char> bytes;
+    if (!PrepareArea(tag, &plan, bytes))
+        return false;
+    if (plan.rewrite) {
+        if (!RewriteFile(tag, bytes.data(), plan.area))
+            return false;
+        KeepHeader(tag, bytes);
+        return true;
+    }
+    KeepHeader(tag, bytes);
+    const bool ok = crt::Seek(tag.FileHandle, 0, crt::FromStart) == 0
+                    && crt::Write(tag.FileHandle, bytes.data(), plan.area) == plan.area;
+    if (ok)
+        tag.V2TagSize = plan.area;
+    return ok;
+}
+
+}  // namespace
+
+int32_t ID3_Tag::NeededV2Size() const
+{
+    const int64_t needed = NeededBytes(*this, LayoutOf(*this));
+    return needed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(needed);
+}
+
+int32_t ID3_Tag::FirstAreaSize()
+{
+    int64_t rest = static_cast<int64_t>(FileLength) - V2TagSize;
+    if (!HasV1())
+        rest += V1BlockSize;
+    int64_t over = rest % Grid;
+    if (over < 0)
+        over += Grid;
+    return static_cast<int32_t>(Grid - over);
+}
+
+bool ID3_Tag::WriteV2()
+{
+    const int32_t saved = ClearReadOnly();
+    bool ok = false;
+    if (OpenReadWrite()) {
+        ok = WriteIntoOpenFile(*this);
+        RefreshFileLength();
+        CloseFile();
+    }
+    RestoreAttributes(saved);
+    return ok;
+}
+
+bool ID3_Tag::ExportV2(const char* path)
+{
+    // Creating the side file empties it first; were it the MP3 file itself
+    // (a file named *.id2 exported into its own folder), the music would be
+    // gone before a byte of the tag was written.
+    if (!path || !*path || crt::SameFile(path, FileName))
+        return false;
+    const int side = crt::Create(path);
+    if (side < 0)
+        return false;
+    bool ok = false;
+    if (HasV2()) {
+        AreaPlan plan;
+        std::vector<unsigned char> bytes;
+        if (PrepareArea(*this, &plan, bytes)) {
+            KeepHeader(*this, bytes);
+            ok = crt::Write(side, bytes.data(), plan.area) == plan.area;
+        }
+    }
+    if (crt::Close(side) != 0)
+        ok = false;
+    return ok;
+}
+
+bool ID3_Tag::DeleteV2()
+{
+    if (!IsOpen)
+        OpenRead();
+    if (!IsOpen)
+        return false;
+    RefreshFileLength();
+    if (V2TagSize < 0 || V2TagSize > FileLength)
+        return false;
+    if (!RewriteWithTagArea(0))
+        return false;
+    RefreshFileLength();
+    CloseFile();
+    ClearV2();
+    return true;
+}
+
+bool ID3_Tag::RewriteWithTagArea(int32_t areaSize)
+{
+    return RewriteFile(*this, nullptr, areaSize);
+}
