@@ -39,21 +39,6 @@ int64_t TotalSeconds(int32_t frames)
     return (static_cast<int64_t>(frames) * MillisecondsPerFrame + 999) / 1000;
 }
 
-// TEMPORARY until HasV2 is in: the same answer, a loaded header or a look at
-// the first three bytes.
-bool TagAreaPresent(ID3_Tag& tag)
-{
-    if (tag.V2HeaderLoaded)
-        return tag.V2Present;
-    unsigned char id[3];
-    const int64_t position = crt::Tell(tag.FileHandle);
-    const bool present = crt::Seek(tag.FileHandle, 0, crt::FromStart) == 0
-                         && crt::Read(tag.FileHandle, id, 3) == 3 && std::memcmp(id, "ID3", 3) == 0;
-    if (position >= 0)
-        crt::Seek(tag.FileHandle, position, crt::FromStart);
-    return present;
-}
-
 }  // namespace
 
 void ID3_Tag::ClearMpegInfo()
@@ -198,7 +183,7 @@ int32_t ID3_Tag::GetAudioFrameCount()
     int64_t audio = FileLength;
     if (HasV1())
         audio -= V1BlockSize;
-    if (TagAreaPresent(*this))
+    if (HasV2())
         audio -= V2TagSize;
     // A tag area that claims the bytes of the ID3v1 block leaves no audio,
     // not a negative amount of it.

@@ -258,7 +258,8 @@ TEST_F(MpegTest, SearchStartsAfterTheTagArea)
     EXPECT_EQ(tag.GetSyncOffset(), 100);
 
     tag.Reset();
-    tag.V2TagSize = 2048;
+    ASSERT_TRUE(tag.ReadV2Header());
+    ASSERT_EQ(tag.GetV2TagSize(), 2048);
     EXPECT_EQ(tag.GetSyncOffset(), 2048);
     // The tag area and the ID3v1 block are not audio.
     EXPECT_EQ(tag.GetAudioFrameCount(), 10);
