@@ -83,7 +83,8 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
 
 // The plain Windows message box. No owner is the usual call; a null caption
 // gives the default caption "Error". Returns IDOK, IDCANCEL, IDYES or IDNO;
-// closing a box without a button gives IDCANCEL (IDOK for a lone OK button).
+// closing a box without a button gives IDOK for a lone OK button, IDCANCEL
+// for OK/Cancel and IDNO for Yes/No.
 int MessageBoxA(QWidget* owner, const QString& text, const QString& caption = QString(),
                 unsigned type = MB_OK);
 

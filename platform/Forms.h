@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -82,13 +83,14 @@ public:
     std::function<void(TCloseAction& Action)> OnClose;
     std::function<void(TWMKey& Msg, bool& Handled)> OnShortCut;
 
+    // Qt's ways of ending a dialog (the close box, Esc, accept, reject) end
+    // it as the class library's form would: Rejected is mrCancel.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
-    void accept() override;
-    void done(int result) override;
 
 private:
     void CheckModalEnd();
@@ -97,7 +99,9 @@ private:
     TModalResult modalResult_ = mrNone;
     bool showingModal_ = false;
     bool checkQueued_ = false;
+    bool finishing_ = false;
     bool filterInstalled_ = false;
+    QPointer<QWidget> lastKeyReceiver_;
 };
 
 // Translates a Qt key to the code the short-cut handlers compare.

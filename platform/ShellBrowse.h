@@ -54,7 +54,6 @@ constexpr int CSIDL_MYMUSIC = 0x0D;           // XDG music folder
 constexpr int CSIDL_MYVIDEO = 0x0E;           // XDG videos folder
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x10;  // XDG desktop folder
 constexpr int CSIDL_DRIVES = 0x11;            // "/"
-constexpr int CSIDL_TEMPLATES = 0x15;         // XDG templates folder
 constexpr int CSIDL_APPDATA = 0x1A;           // XDG config folder
 constexpr int CSIDL_LOCAL_APPDATA = 0x1C;     // XDG data folder
 constexpr int CSIDL_INTERNET_CACHE = 0x20;    // XDG cache folder

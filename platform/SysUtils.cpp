@@ -1,0 +1,313 @@
+#include "SysUtils.h"
+
+#include "FileIO.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool StatPath(const QString& path, struct stat& st)
+{
+    const QByteArray native = Native(path);
+    return !native.isEmpty() && ::stat(native.constData(), &st) == 0;
+}
+
+// The name part of a path, for the hidden test.
+QString NameOf(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    return QFileInfo(a).absolutePath() == QFileInfo(b).absolutePath();
+}
+
+}  // namespace
+
+bool FileExists(const QString& path)
+{
+    struct stat st;
+    return StatPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const QString& path)
+{
+    struct stat st;
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool RenameFile(const QString& oldName, const QString& newName)
+{
+    const QByteArray from = Native(oldName);
+    const QByteArray to = Native(newName);
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    if (crt::RenameNoReplace(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    // On a file system that ignores letter case, "a.mp3" -> "A.mp3" finds its
+    // own source as the existing target. Only when both names reach the same
+    // single-linked file in the same folder, and differ in nothing but case,
+    // is it the same entry; then a plain rename just changes the case.
+    struct stat a;
+    struct stat b;
+    if (::lstat(from.constData(), &a) != 0 || ::lstat(to.constData(), &b) != 0)
+        return false;
+    const bool sameEntry = a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_nlink == 1;
+    if (!sameEntry || !SameFolder(oldName, newName)
+        || NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
+        return false;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+int FileGetAttr(const QString& path)
+{
+    struct stat st;
+    if (!StatPath(path, st))
+        return -1;
+    int attr = 0;
+    if (S_ISDIR(st.st_mode))
+        attr |= faDirectory;
+    else if (S_ISREG(st.st_mode))
+        attr |= faArchive;
+    else
+        attr |= faSysFile;
+    if (!(st.st_mode & S_IWUSR))
+        attr |= faReadOnly;
+    if (NameOf(path).startsWith(QLatin1Char('.')) && NameOf(path) != QLatin1String(".")
+        && NameOf(path) != QLatin1String(".."))
+        attr |= faHidden;
+    return attr;
+}
+
+int FileAge(const QString& path)
+{
+    struct stat st;
+    if (!StatPath(path, st) || S_ISDIR(st.st_mode))
+        return -1;
+    struct tm local;
+    const time_t when = st.st_mtime;
+    if (!::localtime_r(&when, &local))
+        return -1;
+    const int year = local.tm_year + 1900;
+    if (year < 1980 || year > 2107)
+        return -1;
+    const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;   // a leap second has no DOS form
+    const std::uint32_t time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
+    return static_cast<int>((date << 16) | time);
+}
+
+TDateTime FileDateToDateTime(int fileDate)
+{
+    const std::uint32_t packed = static_cast<std::uint32_t>(fileDate);
+    const int date = static_cast<int>(packed >> 16);
+    const int time = static_cast<int>(packed & 0xFFFF);
+    const QDate d(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+    const int hour = time >> 11;
+    const int minute = (time >> 5) & 0x3F;
+    const int second = (time & 0x1F) * 2;
+    if (!d.isValid() || hour > 23 || minute > 59 || second > 59)
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    return QDateTime(d, QTime(hour, minute, second));
+}
+
+namespace {
+
+// The locale's long time without its time-zone part: the class library's
+// long time has hours, minutes and seconds and nothing more.
+QString LongTimeFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    return out.trimmed();
+}
+
+}  // namespace
+
+QString DateTimeToStr(const TDateTime& value)
+{
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(value.date(), QLocale::ShortFormat);
+    if (value.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(value.time(), LongTimeFormat(locale));
+    return text;
+}
+
+namespace {
+
+QString FormatSection(const QString& section, double value)
+{
+    int decimals = 0;
+    bool grouping = false;
+    bool afterPoint = false;
+    int minInteger = 0;
+    for (QChar c : section) {
+        if (c == QLatin1Char('.'))
+            afterPoint = true;
+        else if (c == QLatin1Char(','))
+            grouping = true;
+        else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (afterPoint)
+                ++decimals;
+            else if (c == QLatin1Char('0'))
+                ++minInteger;
+        }
+    }
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    QString text = locale.toString(std::fabs(value), 'f', decimals);
+    if (minInteger == 0) {
+        // "#" shows no leading zero of its own: 0.5 with "#.0" is ".5".
+        const QString zero = QString(locale.zeroDigit());
+        if (text.startsWith(zero) && text.size() > zero.size() && text.mid(zero.size(), locale.decimalPoint().size()) == locale.decimalPoint())
+            text = text.mid(zero.size());
+        else if (text == zero)
+            text.clear();
+    }
+    return text;
+}
+
+}  // namespace
+
+QString FormatFloat(const QString& format, double value)
+{
+    const QStringList sections = format.split(QLatin1Char(';'));
+    const QString positive = sections.value(0);
+    const QString negative = sections.size() > 1 ? sections.at(1) : QString();
+    const QString zero = sections.size() > 2 ? sections.at(2) : QString();
+    if (value == 0.0 && !zero.isEmpty())
+        return FormatSection(zero, 0.0);
+    if (value < 0.0) {
+        if (!negative.isEmpty())
+            return FormatSection(negative, value);
+        const QString text = FormatSection(positive, value);
+        return text.isEmpty() ? text : QLatin1Char('-') + text;
+    }
+    return FormatSection(positive, value);
+}
+
+int CompareText(const QString& a, const QString& b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const qsizetype n = qMin(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned char cx = static_cast<unsigned char>(x[i]);
+        unsigned char cy = static_cast<unsigned char>(y[i]);
+        if (cx >= 'a' && cx <= 'z')
+            cx = static_cast<unsigned char>(cx - 32);
+        if (cy >= 'a' && cy <= 'z')
+            cy = static_cast<unsigned char>(cy - 32);
+        if (cx != cy)
+            return cx - cy;
+    }
+    return static_cast<int>(x.size() - y.size());
+}
+
+QString AnsiLowerCase(const QString& text)
+{
+    return QLocale::system().toLower(text);
+}
+
+int StrToIntDef(const QString& text, int fallback)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text.at(i) == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0')
+               && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return fallback;
+    long long value = 0;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        int digit;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = c.unicode() - '0';
+        else if (base == 16 && c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
+            digit = c.toLower().unicode() - 'a' + 10;
+        else
+            return fallback;
+        value = value * base + digit;
+        if (value > static_cast<long long>(UINT_MAX))
+            return fallback;
+    }
+    if (base == 10) {
+        if (negative ? value > -static_cast<long long>(INT_MIN) : value > INT_MAX)
+            return fallback;
+        return static_cast<int>(negative ? -value : value);
+    }
+    // Hexadecimal fills all 32 bits, as "$FFFFFFFF" is -1.
+    const int bits = static_cast<int>(static_cast<std::uint32_t>(value));
+    return negative ? -bits : bits;
+}
+
+QString IntToStr(int value)
+{
+    return QString::number(value);
+}
+
+QString Trim(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= ' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= ' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+char UpCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+QChar UpCase(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+}
