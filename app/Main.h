@@ -1,0 +1,193 @@
+// TMainForm: the program's main window, with the file list, the ID3v1 and
+// ID3v2 editor panels, the menus, the tool bar and the option switches.
+//
+// The controls come from the form description Main.ui and are members under
+// the names it gives them (SaveBtn, TitleV2, FileList...), so the other
+// windows reach them as MainForm->SaveBtn. The class is split over a few
+// files by concern: Main.cpp holds the life cycle, the menus and the message
+// dispatch; MainPending.cpp the handlers whose work is still to come.
+#ifndef QUILLIN_MAIN_H
+#define QUILLIN_MAIN_H
+
+#include "DropFiles.h"
+#include "Forms.h"
+#include "Screen.h"
+
+#include "ui_Main.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <exception>
+
+class ID3_Tag;
+class TBffolder;
+class QPlainTextEdit;
+class QTreeWidgetItem;
+
+// Row pictures of the file list and the two tag pictures, by their index in
+// ImageList (4 and 5 are not used).
+enum TTagImage {
+    tgBothTags = 0,
+    tgNoTags = 1,
+    tgV1Only = 2,
+    tgV2Only = 3,
+    tgTagPresent = 6,
+    tgTagAbsent = 7,
+};
+
+// The roles of a row's ten sub-items, in their order.
+enum TFileColumn {
+    fcV1,
+    fcV2,
+    fcTitle,
+    fcBitrate,
+    fcSize,
+    fcLength,
+    fcModified,
+    fcModifiedTS,
+    fcDirectory,
+    fcOriginalName,
+};
+constexpr int FileColumnCount = 10;
+
+// The program's version and release date, shown by the About window.
+extern const char* const ProgramVersion;
+extern const char* const ProgramReleaseDate;
+
+class TMainForm : public TForm, public Ui::TMainForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* Owner = nullptr);
+    ~TMainForm() override;
+
+    // ---- members that live as long as the window
+    TForm* DebugForm = nullptr;
+    QPlainTextEdit* DebugMemo = nullptr;
+    QString VersionString;
+    QString VersionDate;
+    ID3_Tag* TagFile = nullptr;
+    TBffolder* FolderBrowser = nullptr;
+    QString AppDir;
+    TCursor SavedCursor = crDefault;
+    QPixmap TagBitmaps[2];   // [0] the tag-present picture, [1] the tag-absent one
+    int CurrentItem = -1;
+    int SortColumn = -1;
+    bool SortDescending = false;
+    std::uint8_t ColumnMap[FileColumnCount] = {};
+
+    // ImageList: the 16 x 16 row pictures (TTagImage) and tag pictures.
+    QVector<QPixmap> ImageList;
+
+    // ---- life cycle
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+
+    // ---- message dispatch: a message begins with its unsigned message number,
+    // as TWMDropFiles does. Dropped files arrive as WM_DROPFILES.
+    void Dispatch(void* Message);
+    virtual void WMDropFiles(TWMDropFiles& Message);
+
+    // ---- settings (kept in the registry)
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+
+    // ---- menu commands and their tool bar forwarders
+    void AddFilesMIClick(QObject* Sender);
+    void AddDirectoryMIClick(QObject* Sender);
+    void ExitMIClick(QObject* Sender);
+    void RefreshTagsMIClick(QObject* Sender);
+    void ClearMP3MIClick(QObject* Sender);
+    void PlayMP3MIClick(QObject* Sender);
+    void FileInfoMIClick(QObject* Sender);
+    void UndoRenameMIClick(QObject* Sender);
+    void FiltersMIClick(QObject* Sender);
+    void OptionsMIClick(QObject* Sender);
+    void ContentsMIClick(QObject* Sender);
+    void AboutMIClick(QObject* Sender);
+
+    void AddFileBtnClick(QObject* Sender);
+    void AddDirectoryBtnClick(QObject* Sender);
+    void OptionsBtnClick(QObject* Sender);
+    void FiltersBtnClick(QObject* Sender);
+    void ClearMP3BtnClick(QObject* Sender);
+    void PlayMP3BtnClick(QObject* Sender);
+    void FileInfoBtnClick(QObject* Sender);
+    void UndoRenameBtnClick(QObject* Sender);
+    void ExitBtnClick(QObject* Sender);
+
+    void PopupClick(QObject* Sender);
+    void DebugBtnClick(QObject* Sender);
+
+    // ---- context menu of the file list
+    void PlayMP3Click(QObject* Sender);
+    void WriteID3Click(QObject* Sender);
+    void CreateID3v1Click(QObject* Sender);
+    void CreateID3v2Click(QObject* Sender);
+
+    // ---- the file list
+    void FileListClick(QObject* Sender);
+    void FileListDblClick(QObject* Sender);
+    // Key: the key's code as the short-cut handlers compare it (VirtualKeyFromQt).
+    void FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void FileListContextPopup(QObject* Sender, const QPoint& MousePos, bool& Handled);
+    void FileListColumnClick(QObject* Sender, int Column);
+    void FileListCompare(QObject* Sender, QTreeWidgetItem* Item1, QTreeWidgetItem* Item2, int Data,
+                         int& Compare);
+
+    // ---- buttons and boxes of the panels
+    void SaveBtnClick(QObject* Sender);
+    void DeleteBtnClick(QObject* Sender);
+    void DeleteID3BtnClick(QObject* Sender);
+    void RenameBtnClick(QObject* Sender);
+    void ApplyToAllClick(QObject* Sender);
+    void v1tov2BtnClick(QObject* Sender);
+    void v2tov1BtnClick(QObject* Sender);
+    void ID3v1CBClick(QObject* Sender);
+    void ID3v2CBClick(QObject* Sender);
+    void UseImportClick(QObject* Sender);
+    void HelpBtnClick(QObject* Sender);
+    // Key filters of the two track fields: a Key set to NUL is dropped.
+    void TrackKeyPress(QObject* Sender, QChar& Key);
+    void TrackV2KeyPress(QObject* Sender, QChar& Key);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ApplyFormDescription();
+    void ConnectHandlers();
+    void ConnectClick(QAbstractButton* button, void (TMainForm::*handler)(QObject*));
+    void ConnectTrigger(QAction* item, void (TMainForm::*handler)(QObject*));
+
+    bool firstShowDone_ = false;
+    bool closeDone_ = false;
+};
+
+// ---- the seven windows, created once at start and kept until the end
+extern TMainForm* MainForm;
+
+// Creates the seven windows in the start-up order: MainForm, FileInfoForm,
+// FiltersForm, LoadingForm, AboutForm, PickerForm, OptionsForm.
+void CreateApplicationForms();
+// Destroys them, last created first.
+void DestroyApplicationForms();
+
+// Registers the pictures of the application's library (every window that
+// shows one calls it; registering twice is harmless).
+void InitAppResources();
+
+// The entry function: title, windows, message loop. The program takes no
+// command line; argc and argv only reach the application object.
+int WinMain(int argc, char** argv);
+
+// The application's exception display: a message box with the exception's
+// message; anything that is no Exception shows as one with an empty message.
+void ShowApplicationException(std::exception_ptr error);
+
+#endif

@@ -1,0 +1,52 @@
+// The program's entry: the application object, the seven windows and the
+// message loop.
+#include "Main.h"
+
+#include "Dialogs.h"
+
+#include <QApplication>
+
+namespace {
+
+// The class library's application: an exception that escapes an event
+// handler is shown, and the message loop goes on.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            ShowApplicationException(std::current_exception());
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+int WinMain(int argc, char** argv)
+{
+    try {
+        TApplication application(argc, argv);
+        SetApplicationTitle(QStringLiteral("Quillin' MP3"));
+        try {
+            CreateApplicationForms();
+            MainForm->Show();
+            application.exec();
+        } catch (...) {
+            ShowApplicationException(std::current_exception());
+        }
+        DestroyApplicationForms();
+    } catch (...) {
+        // Without an application object there is nothing to show a message with.
+    }
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return WinMain(argc, argv);
+}
