@@ -6,3 +6,7 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The fuzz target lives in a tree of its own, built with clang and the sanitizers.
+cmake -S . -B build-fuzz -G Ninja -DQUILLIN_BUILD_FUZZ=ON -DQUILLIN_BUILD_GUI=OFF -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-fuzz -j"$(nproc)"
+ctest --test-dir build-fuzz --output-on-failure
