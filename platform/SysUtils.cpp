@@ -157,7 +157,7 @@ QString LongTimeFormat(const QLocale& locale)
 
 QString DateTimeToStr(const TDateTime& value)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = QLocale();
     QString text = locale.toString(value.date(), QLocale::ShortFormat);
     if (value.time() != QTime(0, 0))
         text += QLatin1Char(' ') + locale.toString(value.time(), LongTimeFormat(locale));
@@ -184,7 +184,7 @@ QString FormatSection(const QString& section, double value)
                 ++minInteger;
         }
     }
-    QLocale locale = QLocale::system();
+    QLocale locale = QLocale();
     locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString text = locale.toString(std::fabs(value), 'f', decimals);
     if (minInteger == 0) {
@@ -237,7 +237,7 @@ int CompareText(const QString& a, const QString& b)
 
 QString AnsiLowerCase(const QString& text)
 {
-    return QLocale::system().toLower(text);
+    return QLocale().toLower(text);
 }
 
 int StrToIntDef(const QString& text, int fallback)

@@ -62,7 +62,8 @@ using TDateTime = QDateTime;
 // date or time (as -1 is not).
 TDateTime FileDateToDateTime(int fileDate);
 
-// The system locale's short date, a blank and its long time; the time is
+// The locale's short date, a blank and its long time (the default QLocale,
+// which is the system's unless a test sets another); the time is
 // left out when it is exactly midnight.
 QString DateTimeToStr(const TDateTime& value);
 
