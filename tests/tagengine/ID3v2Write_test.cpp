@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +195,8 @@ struct AreaCase {
     int32_t area;
 };
 
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
 class AreaRule : public WriteV2Test, public ::testing::WithParamInterface<AreaCase> {};
 
 TEST_P(AreaRule, GrowsToTheGridAndKeepsTheAudio)
@@ -366,6 +369,8 @@ struct OldVersionCase {
     Bytes area;  // the tag area as another program left it
 };
 
+void PrintTo(const OldVersionCase& c, std::ostream* os) { *os << c.name; }
+
 class OldVersion : public WriteV2Test, public ::testing::WithParamInterface<OldVersionCase> {};
 
 TEST_P(OldVersion, IsWrittenAsPlainVersion23)
@@ -473,6 +478,13 @@ TEST_F(WriteV2Test, TagDeclaredPastTheEndIsLeftAlone)
 
 enum class Op { WriteInPlace, WriteGrowing, Delete };
 
+const char* NameOf(Op op)
+{
+    return op == Op::WriteInPlace ? "WriteInPlace" : op == Op::WriteGrowing ? "WriteGrowing" : "Delete";
+}
+
+void PrintTo(Op op, std::ostream* os) { *os << NameOf(op); }
+
 class ReadOnlyFile : public WriteV2Test, public ::testing::WithParamInterface<Op> {};
 
 TEST_P(ReadOnlyFile, IsWrittenAndStaysReadOnly)
@@ -493,7 +505,8 @@ TEST_P(ReadOnlyFile, IsWrittenAndStaysReadOnly)
     EXPECT_EQ(Mode(mp3), 0444u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, ReadOnlyFile, ::testing::Values(Op::WriteInPlace, Op::WriteGrowing, Op::Delete));
+INSTANTIATE_TEST_SUITE_P(Ops, ReadOnlyFile, ::testing::Values(Op::WriteInPlace, Op::WriteGrowing, Op::Delete),
+                         [](const ::testing::TestParamInfo<Op>& c) { return std::string(NameOf(c.param)); });
 
 // ---------------------------------------------------------------- the rewrite
 
@@ -502,6 +515,8 @@ struct FailureCase {
     crt::ReplaceStep step;
     int error;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedRewrite : public WriteV2Test, public ::testing::WithParamInterface<FailureCase> {};
 
