@@ -590,7 +590,7 @@ int Snapshot(crt::ReplaceStep step)
 
 TEST_F(WriteV2Test, CopyIsMadeBesideTheFileAndCarriesTheFinishedTag)
 {
-    // The current folder is elsewhere (on Windows that is where the copy went).
+    // The current folder is elsewhere: the copy must not go there.
     ScratchDir elsewhere;
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
