@@ -416,18 +416,22 @@ void TMainForm::ExitBtnClick(QObject* /*Sender*/) { ExitMIClick(ExitMI); }
 
 // ---------------------------------------------------------------- the seven windows
 
-void CreateApplicationForms()
+void CreateApplicationForms(const std::function<void(TForm* form)>& created)
 {
+    auto made = [&created](TForm* form) {
+        if (created)
+            created(form);
+    };
     // The first window made is the application's main window. The options
     // window comes last: it hands its default folders to the picker and to
     // the main window's folder browser, so both must exist by then.
-    MainForm = new TMainForm;
-    FileInfoForm = new TFileInfoForm;
-    FiltersForm = new TFiltersForm;
-    LoadingForm = new TLoadingForm;
-    AboutForm = new TAboutForm;
-    PickerForm = new TPickerForm;
-    OptionsForm = new TOptionsForm;
+    made(MainForm = new TMainForm);
+    made(FileInfoForm = new TFileInfoForm);
+    made(FiltersForm = new TFiltersForm);
+    made(LoadingForm = new TLoadingForm);
+    made(AboutForm = new TAboutForm);
+    made(PickerForm = new TPickerForm);
+    made(OptionsForm = new TOptionsForm);
 }
 
 void DestroyApplicationForms()

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 class ID3_Tag;
 class TBffolder;
@@ -173,8 +174,9 @@ private:
 extern TMainForm* MainForm;
 
 // Creates the seven windows in the start-up order: MainForm, FileInfoForm,
-// FiltersForm, LoadingForm, AboutForm, PickerForm, OptionsForm.
-void CreateApplicationForms();
+// FiltersForm, LoadingForm, AboutForm, PickerForm, OptionsForm. `created`,
+// when given, hears of each one as soon as it exists.
+void CreateApplicationForms(const std::function<void(TForm* form)>& created = {});
 // Destroys them, last created first.
 void DestroyApplicationForms();
 
