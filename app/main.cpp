@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -32,6 +33,8 @@ int WinMain(int argc, char** argv)
     try {
         TApplication application(argc, argv);
         SetApplicationTitle(QStringLiteral("Quillin' MP3"));
+        InitAppResources();
+        application.setWindowIcon(QIcon(QStringLiteral(":/images/quillin.png")));
         try {
             CreateApplicationForms();
             MainForm->Show();

@@ -114,6 +114,10 @@ TEST_F(MainFormTest, StartUpMakesTheSevenWindowsInOrderWithTheirCaptionsAndSizes
         EXPECT_FALSE(w.form->isVisible()) << w.caption;
     }
     EXPECT_EQ(MainForm->minimumSize(), QSize(760, 430));
+    // Down to that minimum every control keeps the room it needs.
+    const QSize needed = MainForm->MainLayout->totalMinimumSize();
+    EXPECT_LE(needed.width(), 760);
+    EXPECT_LE(needed.height(), 430);
 }
 
 TEST_F(MainFormTest, FirstStartShowsTheDesignedState)
@@ -355,8 +359,9 @@ TEST_F(MainFormTest, MenusToolBarAndContextMenuHaveTheirCaptionsShortCutsAndHint
         EXPECT_FALSE(toolBar[i]->icon().isNull()) << hints[i].toStdString();
         EXPECT_GE(toolBar[i]->width(), 39);
         EXPECT_GE(toolBar[i]->height(), 38);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(toolBar[i - 1]->x(), toolBar[i]->x());
+        }
     }
     EXPECT_EQ(MainForm->OptionsBtn->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(MainForm->OptionsBtn->menu(), MainForm->OptionsMenu);
