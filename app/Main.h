@@ -5,7 +5,8 @@
 // the names it gives them (SaveBtn, TitleV2, FileList...), so the other
 // windows reach them as MainForm->SaveBtn. The class is split over a few
 // files by concern: Main.cpp holds the life cycle, the menus and the message
-// dispatch; MainPending.cpp the handlers whose work is still to come.
+// dispatch; MainSettings, MainAdding, MainList, MainFileInfo, MainPanels,
+// MainSchemes and MainBatch the work of their concern.
 #ifndef QUILLIN_MAIN_H
 #define QUILLIN_MAIN_H
 
@@ -153,6 +154,18 @@ public:
     // Key filters of the two track fields: a Key set to NUL is dropped.
     void TrackKeyPress(QObject* Sender, QChar& Key);
     void TrackV2KeyPress(QObject* Sender, QChar& Key);
+
+    // ==== rows, panels, loading and saving one file, selection, sorting
+    // ==== end rows and panels
+
+    // ==== naming schemes
+    // ==== end naming schemes
+
+    // ==== batch commands
+    // ==== end batch commands
+
+    // ==== settings, adding files, file information
+    // ==== end settings, adding files, file information
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
