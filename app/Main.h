@@ -159,9 +159,36 @@ public:
     // ==== end rows and panels
 
     // ==== naming schemes
+    // Rename schemes: the RenScheme text with its macros replaced by the
+    // panels' values, and the text steps rename and import share.
+    QString FirstNonBlank(const QString& First, const QString& Second, const QString& Default);
+    void ReplaceMacro(QString& Text, const QString& Macro, const QString& V1Value,
+                      const QString& V2Value);
+    QString ExpandRenameScheme();
+    QString ApplyCharFilters(const QStringList& Filters, const QString& Text);
+    QString CollapseRepeats(const QString& Text);
+    QString StripExtension(const QString& FileName);
+    QString GetExtension(const QString& FileName);
+    // Import schemes: the ImportCB text read against a file name, filling a panel.
+    int NextSchemeMacro(const QString& Scheme, QString& Macro, QString& Prefix, QString& Separator,
+                        bool WantSeparator);
+    QString ExtractMacroValue(QString& Name, const QString& Prefix, const QString& Separator);
+    void CapitalizeWords(QString& Text);
+    void ImportV1FromFileName(const QString& FileName);
+    void ImportV2FromFileName(const QString& FileName);
     // ==== end naming schemes
 
     // ==== batch commands
+    // The shared frame of the commands that change every selected row.
+    bool ConfirmAction(const QString& Text);
+    bool AskYesNo(const QString& Text);
+    void SaveCursor();
+    void RestoreCursor();
+    void EndBatchBeep();
+    // Renames the row's file to Name inside its own folder; false, after
+    // telling the user, when the rename is refused or fails.
+    bool RenameItemFile(const QString& Name, int Row);
+    QString GetItemOriginalName(int Row);
     // ==== end batch commands
 
     // ==== settings, adding files, file information

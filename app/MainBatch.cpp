@@ -11,3 +11,11 @@ void TMainForm::UndoRenameMIClick(QObject* /*Sender*/) {}
 void TMainForm::WriteID3Click(QObject* /*Sender*/) {}
 void TMainForm::CreateID3v1Click(QObject* /*Sender*/) {}
 void TMainForm::CreateID3v2Click(QObject* /*Sender*/) {}
+
+bool TMainForm::ConfirmAction(const QString& /*Text*/) { return false; }
+bool TMainForm::AskYesNo(const QString& /*Text*/) { return false; }
+void TMainForm::SaveCursor() {}
+void TMainForm::RestoreCursor() {}
+void TMainForm::EndBatchBeep() {}
+bool TMainForm::RenameItemFile(const QString& /*Name*/, int /*Row*/) { return false; }
+QString TMainForm::GetItemOriginalName(int /*Row*/) { return QString(); }
