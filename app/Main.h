@@ -156,6 +156,44 @@ public:
     void TrackV2KeyPress(QObject* Sender, QChar& Key);
 
     // ==== rows, panels, loading and saving one file, selection, sorting
+    // Rows of the file list: caption = file name, then the ten TFileColumn
+    // sub-items through ColumnMap. The full path is the directory + caption.
+    QString GetItemDirectory(int Row);
+    QString GetItemPath(int Row);
+    void UpdateListItem(int Row);
+
+    // The two tag panels and their transfers to and from TagFile.
+    unsigned char GetV1GenreIndex();
+    void SelectV1Genre(unsigned char Genre);
+    // Reads a leading "(n)" genre reference of the first Length characters of
+    // Text; may cut the reference off Text. NoGenre when there is none.
+    int ParseGenreReference(QString& Text, int Length);
+    void TrimV1Panel();
+    void TrimV2Panel();
+    void TrimPanels();
+    void ClipV1Panel();
+    void V1PanelToTag();
+    void V2PanelToTag();
+    void ClearV1Panel();
+    void ClearV2Panel();
+    void ClearPanels();
+    void TagToV1Panel();
+    void TagToV2Panel();
+
+    // Loading one row's file into the panels and saving them back.
+    bool ReadFileTags(const QString& Path);
+    bool ReadItemTags(int Row);
+    bool SaveItemV1(int Row);
+    bool SaveItemV2(int Row);
+    bool SaveItem(int Row);
+    void LoadCurrentItem();
+
+    // What each ID3v2 field showed when TagToV2Panel filled it, and for which
+    // file: a field still showing exactly that leaves its frame untouched on
+    // save (UTF-16 text, several values, a comment's language...).
+    QString V2ShownPath;
+    QString V2Shown[12];
+    bool V2ShownValid = false;
     // ==== end rows and panels
 
     // ==== naming schemes
@@ -189,6 +227,16 @@ public:
     // telling the user, when the rename is refused or fails.
     bool RenameItemFile(const QString& Name, int Row);
     QString GetItemOriginalName(int Row);
+    // Builds the row's new name from the panels by the rename scheme and
+    // renames its file to it.
+    void RenameItem(int Row);
+    // Helpers of the passes over the rows.
+    int SelectedRowCount();
+    bool IsRow(int Row);
+    void SetRowSelected(int Row, bool Selected);
+    // Row CurrentItem selected, focused and loaded again; the list takes the
+    // keyboard focus from StartedBy when that has it.
+    void ReselectCurrentItem(QWidget* StartedBy);
     // ==== end batch commands
 
     // ==== settings, adding files, file information

@@ -8,14 +8,86 @@
 #ifndef QUILLIN_MAINLISTVIEW_H
 #define QUILLIN_MAINLISTVIEW_H
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTreeWidget>
 
 class TListView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TListView(QWidget* parent = nullptr) : QTreeWidget(parent) {}
+
+    // Rows by index, as the rest of the program counts them.
+    int Count() const { return topLevelItemCount(); }
+    QTreeWidgetItem* Item(int row) const { return topLevelItem(row); }
+    int IndexOf(QTreeWidgetItem* item) const { return item ? indexOfTopLevelItem(item) : -1; }
+    bool IsSelected(int row) const
+    {
+        QTreeWidgetItem* item = topLevelItem(row);
+        return item && item->isSelected();
+    }
+    void SetSelected(int row, bool selected)
+    {
+        if (QTreeWidgetItem* item = topLevelItem(row))
+            item->setSelected(selected);
+    }
+    int SelCount() const { return static_cast<int>(selectedItems().size()); }
+    // The lowest selected row, -1 when none.
+    int FirstSelected() const
+    {
+        for (int row = 0; row < topLevelItemCount(); ++row) {
+            if (topLevelItem(row)->isSelected())
+                return row;
+        }
+        return -1;
+    }
+    // The row with the keyboard focus, -1 when none.
+    int Focused() const { return IndexOf(currentItem()); }
+    void SetFocused(int row)
+    {
+        if (QTreeWidgetItem* item = topLevelItem(row))
+            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+
+    // Caption (column 0) and sub-item k (column k + 1) of a row; empty for
+    // a row that does not exist.
+    QString Caption(int row) const
+    {
+        QTreeWidgetItem* item = topLevelItem(row);
+        return item ? item->text(0) : QString();
+    }
+    void SetCaption(int row, const QString& text)
+    {
+        if (QTreeWidgetItem* item = topLevelItem(row))
+            item->setText(0, text);
+    }
+    QString SubItem(int row, int sub) const
+    {
+        QTreeWidgetItem* item = topLevelItem(row);
+        return item ? item->text(sub + 1) : QString();
+    }
+    void SetSubItem(int row, int sub, const QString& text)
+    {
+        if (QTreeWidgetItem* item = topLevelItem(row))
+            item->setText(sub + 1, text);
+    }
+    // The row picture's index in the main window's ImageList, kept on the
+    // caption cell beside the icon that shows it.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    int ImageIndex(int row) const
+    {
+        QTreeWidgetItem* item = topLevelItem(row);
+        return item ? item->data(0, ImageIndexRole).toInt() : -1;
+    }
+    void SetImage(int row, int index, const QPixmap& picture)
+    {
+        if (QTreeWidgetItem* item = topLevelItem(row)) {
+            item->setData(0, ImageIndexRole, index);
+            item->setIcon(0, QIcon(picture));
+        }
+    }
 
 signals:
     void Click();
