@@ -1,9 +1,249 @@
 #include "Loading.h"
 
+#include "FindFile.h"
+#include "Main.h"
+#include "SysUtils.h"
+#include "TextRoutines.h"
+
+#include "ID3_Tag.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
 TLoadingForm* LoadingForm = nullptr;
+
+const QString TLoadingForm::ScanMask = QStringLiteral("*.MP?");
+const QStringList TLoadingForm::DroppedEndings = {
+    QStringLiteral("mp2"), QStringLiteral("mp3"), QStringLiteral("id1"),
+    QStringLiteral("id2"), QStringLiteral("tag")};
+
+void InitAppResources();
+
+namespace {
+
+constexpr int ScanRange = 300;
+constexpr int ImageIndexRole = Qt::UserRole + 1;   // beside the icon, as the list keeps it
+
+QString SubItemText(QTreeWidgetItem* item, TFileColumn role)
+{
+    return item->text(1 + MainForm->ColumnMap[role]);
+}
+
+void SetSubItem(QTreeWidgetItem* item, TFileColumn role, const QString& text)
+{
+    item->setText(1 + MainForm->ColumnMap[role], text);
+}
+
+void SetRowImage(QTreeWidgetItem* item, TTagImage image)
+{
+    item->setData(0, ImageIndexRole, static_cast<int>(image));
+    item->setIcon(0, QIcon(MainForm->ImageList.value(image)));
+}
+
+// The engine's text, released once copied.
+QString Take(char* text)
+{
+    const QString copy = ToAnsiString(text);
+    delete[] text;
+    return copy;
+}
+
+// A title frame in encoding 3 holds UTF-8; every other 8-bit text is ISO-8859-1.
+QString V2TitleText(const ID3_Tag& tag)
+{
+    char* raw = tag.GetV2Title();
+    const unsigned char slot = ID3_Tag::FrameIndex("TIT2");
+    const bool utf8 = slot != NoFrameIndex && tag.Frames[slot].Present && tag.Frames[slot].DataSize > 0
+                      && tag.Frames[slot].Body[0] == 3;
+    const QString text = utf8 ? QString::fromUtf8(raw) : ToAnsiString(raw);
+    delete[] raw;
+    return text;
+}
+
+QString WithSeparator(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+}  // namespace
 
 TLoadingForm::TLoadingForm(QWidget* Owner) : TForm(Owner)
 {
-    setWindowTitle(QStringLiteral("Please Wait..."));
-    setFixedSize(203, 110);   // a dialog border: no resizing
+    InitAppResources();
+    setupUi(this);
+    // A dialog border: no resizing.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(203, 110);
+    QFont labelFont = Label1->font();
+    labelFont.setPixelSize(19);
+    Label1->setFont(labelFont);
+    Label1->setAttribute(Qt::WA_TranslucentBackground);
+    ProgressBar->SetForeColor(Qt::blue);
+    CancelBtn->setVisible(false);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(CancelBtn); });
+    OnShow = [this] {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+        FormShow(this);
+    };
+}
+
+void TLoadingForm::FormShow(QObject* /*Sender*/)
+{
+    CancelRequested = false;
+}
+
+void TLoadingForm::CancelBtnClick(QObject* /*Sender*/)
+{
+    CancelRequested = true;
+}
+
+void TLoadingForm::ResetProgress(int Maximum, bool ShowText)
+{
+    ProgressBar->SetProgress(0);
+    ProgressBar->SetMaxValue(Maximum);
+    ProgressBar->SetShowText(ShowText);
+}
+
+void TLoadingForm::AddDroppedFiles(TWMDropFiles& Message)
+{
+    const int count = static_cast<int>(DragQueryFileA(Message.Drop, DRAG_QUERY_COUNT));
+    ResetProgress(count, false);
+    Show();
+    Update();
+    for (int i = 0; i < count && !CancelRequested; ++i) {
+        QString path;
+        DragQueryFileA(Message.Drop, static_cast<unsigned>(i), &path);
+        if (CancelRequested)
+            break;
+        // A path whose attributes cannot be read counts as a folder: the
+        // scan then simply finds nothing there.
+        const int attr = FileGetAttr(path);
+        if (attr == -1 || (attr & faDirectory)) {
+            const int maximum = ProgressBar->MaxValue();
+            const int progress = ProgressBar->Progress();
+            ScanDirectory(path, ScanMask);
+            ProgressBar->SetMaxValue(maximum);
+            ProgressBar->SetProgress(progress);
+        } else {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString folder = path.left(slash + 1);
+            const QString name = path.mid(slash + 1);
+            // Only the last three characters count; no dot is needed before them.
+            if (DroppedEndings.contains(AnsiLowerCase(path.right(3))))
+                AddFile(folder, name);
+        }
+        ProgressBar->SetProgress(ProgressBar->Progress() + 1);
+    }
+    DragFinish(Message.Drop);
+    Message.Drop = nullptr;
+    Close();
+}
+
+void TLoadingForm::AddFileList(const QStringList& Folders, const QStringList& Names)
+{
+    ResetProgress(static_cast<int>(Names.size()), true);
+    // The two lists go in step; should one ever be shorter, the names
+    // without a folder are left out rather than guessed.
+    const qsizetype n = qMin(Folders.size(), Names.size());
+    for (qsizetype i = 0; i < n && !CancelRequested; ++i) {
+        ProgressBar->SetProgress(ProgressBar->Progress() + 1);
+        AddFile(Folders[i], Names[i]);
+    }
+}
+
+void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
+{
+    ProgressBar->SetMaxValue(ScanRange);
+    Folder = WithSeparator(Folder);
+
+    // A folder reached again through a link inside itself would be scanned
+    // without end; each real folder is entered once per chain.
+    const QString real = QFileInfo(Folder).canonicalFilePath();
+    if (real.isEmpty() || scanChain_.contains(real))
+        return;
+    scanChain_.append(real);
+
+    TSearchRec found;
+    if (FindFirst(Folder + Mask, faReadOnly | faHidden | faSysFile | faArchive, found) == 0) {
+        do {
+            if (CancelRequested)
+                break;
+            ProgressBar->SetProgress((ProgressBar->Progress() + 1) % ProgressBar->MaxValue());
+            AddFile(Folder, found.Name);
+        } while (FindNext(found) == 0);
+    }
+    FindClose(found);
+
+    if (FindFirst(Folder + QStringLiteral("*.*"), faDirectory, found) == 0) {
+        do {
+            if (CancelRequested)
+                break;
+            if (found.Name != QLatin1String(".") && found.Name != QLatin1String("..")
+                && (found.Attr & faDirectory))
+                ScanDirectory(Folder + found.Name + QLatin1Char('/'), Mask);
+        } while (FindNext(found) == 0);
+    }
+    FindClose(found);
+    scanChain_.removeLast();
+}
+
+void TLoadingForm::AddFile(QString Folder, QString Name)
+{
+    Folder = WithSeparator(Folder);
+    if (IsInFileList(Folder, Name))
+        return;
+    auto* item = new QTreeWidgetItem;
+    MainForm->FileList->addTopLevelItem(item);
+    FillListItem(item, Folder, Name);
+}
+
+bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
+{
+    TListView* list = MainForm->FileList;
+    const int rows = list->topLevelItemCount();
+    for (int row = 0; row < rows; ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        if (SubItemText(item, fcDirectory) == Folder && item->text(0) == Name)
+            return true;
+    }
+    return false;
+}
+
+void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name)
+{
+    auto tag = std::make_unique<ID3_Tag>();
+    Item->setText(0, Name);
+    const QString path = Folder + Name;
+    tag->SetFileName(QFile::encodeName(path).constData());
+    tag->ReadTags();
+    tag->FindFirstAudioFrame();
+
+    const bool v1 = tag->HasV1();
+    const bool v2 = tag->HasV2();
+    const QString yes = QStringLiteral("Y");
+    SetRowImage(Item, v1 ? (v2 ? tgBothTags : tgV1Only) : (v2 ? tgV2Only : tgNoTags));
+    SetSubItem(Item, fcV1, v1 ? yes : QString());
+    SetSubItem(Item, fcV2, v2 ? yes : QString());
+    SetSubItem(Item, fcTitle, v2 ? V2TitleText(*tag) : v1 ? Take(tag->GetV1Title()) : QString());
+
+    SetSubItem(Item, fcBitrate, QString::number(tag->GetBitrate()));
+    const auto length = static_cast<std::uint32_t>(tag->GetFileLength());
+    SetSubItem(Item, fcSize, FormatFloat(QStringLiteral("#,;;0"), static_cast<double>(length)));
+    SetSubItem(Item, fcLength, Take(tag->GetLengthText()));
+    // A time without a date form (before 1980, after 2107, or the file
+    // gone) leaves the date empty; the row itself is still complete.
+    const int age = FileAge(path);
+    SetSubItem(Item, fcModified, age == -1 ? QString() : DateTimeToStr(FileDateToDateTime(age)));
+    SetSubItem(Item, fcModifiedTS, QString::number(FileAge(path)));
+    SetSubItem(Item, fcDirectory, Folder);
+    SetSubItem(Item, fcOriginalName, Name);
 }

@@ -1,19 +1,42 @@
-// TPickerForm: the modal picker that collects files from any number of folders.
+// TPickerForm: the modal "Select Files" window behind Add Files. The user
+// walks drives and folders and collects files from any number of folders;
+// the chosen names are in Selected, the folder of each in SelectedDirs at
+// the same index.
 #ifndef QUILLIN_PICKER_H
 #define QUILLIN_PICKER_H
 
+#include "FileControls.h"
 #include "Forms.h"
+
+#include "ui_Picker.h"
 
 #include <QStringList>
 
-class TPickerForm : public TForm {
+class TPickerForm : public TForm, public Ui::TPickerForm {
     Q_OBJECT
 public:
     explicit TPickerForm(QWidget* Owner = nullptr);
+    ~TPickerForm() override;
 
-    // The folder of each chosen file. The picker makes it; the main window
-    // releases it when it closes.
+    // The folder of each chosen file, ending in "/". The picker makes it;
+    // the main window releases it when it closes.
     QStringList* SelectedDirs = nullptr;
+
+    // A chosen entry with exactly this folder and name exists.
+    bool IsSelected(const QString& Folder, const QString& Name) const;
+
+    void Add1Click(QObject* Sender);
+    void AddAllClick(QObject* Sender);
+    void Remove1Click(QObject* Sender);
+    void RemoveAllClick(QObject* Sender);
+    void DirListChange(QObject* Sender);
+    void FormShortCut(TWMKey& Msg, bool& Handled);
+
+    // "1 file", "0 files", "2 files".
+    static QString CountText(int Count);
+
+private:
+    void AddFromFileList(bool onlySelected);
 };
 
 extern TPickerForm* PickerForm;

@@ -1,0 +1,83 @@
+#include "Gauge.h"
+
+#include "SysUtils.h"
+
+#include <QPainter>
+
+TCGauge::TCGauge(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(20, 10);
+}
+
+int TCGauge::PercentDone() const
+{
+    const qint64 range = static_cast<qint64>(maxValue_) - minValue_;
+    if (range <= 0)
+        return 0;
+    return static_cast<int>((static_cast<qint64>(progress_) - minValue_) * 100 / range);
+}
+
+void TCGauge::SetMaxValue(int value)
+{
+    if (value == 0 || value == maxValue_)
+        return;
+    if (value < minValue_)
+        throw Exception(QStringLiteral("Gauge maximum below its minimum"));
+    const int before = PercentDone();
+    maxValue_ = value;
+    if (progress_ > maxValue_)
+        progress_ = maxValue_;
+    Changed(before);
+}
+
+void TCGauge::SetProgress(int value)
+{
+    const int before = PercentDone();
+    progress_ = qBound(minValue_, value, maxValue_);
+    Changed(before);
+}
+
+void TCGauge::SetShowText(bool show)
+{
+    if (show == showText_)
+        return;
+    showText_ = show;
+    update();
+}
+
+void TCGauge::SetForeColor(const QColor& color)
+{
+    foreColor_ = color;
+    update();
+}
+
+void TCGauge::Changed(int oldPercent)
+{
+    // The callers' loops do not return to the event loop, so a queued
+    // update would only show once they are done.
+    if (PercentDone() != oldPercent && isVisible())
+        repaint();
+}
+
+void TCGauge::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    painter.fillRect(rect(), palette().base());
+    const int percent = PercentDone();
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    const int filled = inner.width() * percent / 100;
+    painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), foreColor_);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(frame);
+    if (!showText_)
+        return;
+    // The text reads in both halves: background colour over the bar,
+    // the bar's colour over the rest.
+    const QString text = QString::number(percent) + QLatin1Char('%');
+    painter.setPen(foreColor_);
+    painter.drawText(inner, Qt::AlignCenter, text);
+    painter.setClipRect(QRect(inner.left(), inner.top(), filled, inner.height()));
+    painter.setPen(palette().color(QPalette::Base));
+    painter.drawText(inner, Qt::AlignCenter, text);
+}
