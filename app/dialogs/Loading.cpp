@@ -27,13 +27,6 @@ void InitAppResources();
 namespace {
 
 constexpr int ScanRange = 300;
-constexpr int ImageIndexRole = Qt::UserRole + 1;   // beside the icon, as the list keeps it
-
-QString SubItemText(QTreeWidgetItem* item, TFileColumn role)
-{
-    return item->text(1 + MainForm->ColumnMap[role]);
-}
-
 void SetSubItem(QTreeWidgetItem* item, TFileColumn role, const QString& text)
 {
     item->setText(1 + MainForm->ColumnMap[role], text);
@@ -41,7 +34,7 @@ void SetSubItem(QTreeWidgetItem* item, TFileColumn role, const QString& text)
 
 void SetRowImage(QTreeWidgetItem* item, TTagImage image)
 {
-    item->setData(0, ImageIndexRole, static_cast<int>(image));
+    item->setData(0, TListView::ImageIndexRole, static_cast<int>(image));
     item->setIcon(0, QIcon(MainForm->ImageList.value(image)));
 }
 
@@ -208,11 +201,9 @@ void TLoadingForm::AddFile(QString Folder, QString Name)
 
 bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
 {
-    TListView* list = MainForm->FileList;
-    const int rows = list->topLevelItemCount();
+    const int rows = MainForm->FileList->Count();
     for (int row = 0; row < rows; ++row) {
-        QTreeWidgetItem* item = list->topLevelItem(row);
-        if (SubItemText(item, fcDirectory) == Folder && item->text(0) == Name)
+        if (MainForm->GetItemDirectory(row) == Folder && MainForm->FileList->Caption(row) == Name)
             return true;
     }
     return false;

@@ -1,0 +1,77 @@
+// The gauge: its range rules and that it repaints without the event loop.
+#include "Gauge.h"
+
+#include "SysUtils.h"
+
+#include <QEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GaugeTest, RangeAndProgressRules)
+{
+    TCGauge gauge;
+    EXPECT_EQ(gauge.MinValue(), 0);
+    gauge.SetMaxValue(50);
+    gauge.SetProgress(80);
+    EXPECT_EQ(gauge.Progress(), 50);   // clamped to the maximum
+    gauge.SetProgress(-3);
+    EXPECT_EQ(gauge.Progress(), 0);
+
+    gauge.SetProgress(40);
+    gauge.SetMaxValue(0);              // ignored: the maximum stays
+    EXPECT_EQ(gauge.MaxValue(), 50);
+    EXPECT_EQ(gauge.Progress(), 40);
+    EXPECT_EQ(gauge.PercentDone(), 80);
+
+    gauge.SetMaxValue(30);             // below Progress: Progress follows
+    EXPECT_EQ(gauge.Progress(), 30);
+    EXPECT_EQ(gauge.PercentDone(), 100);
+    EXPECT_THROW(gauge.SetMaxValue(-1), Exception);
+    EXPECT_EQ(gauge.MaxValue(), 30);
+
+    gauge.SetMaxValue(300);
+    gauge.SetProgress(299);
+    EXPECT_EQ(gauge.PercentDone(), 99);   // whole numbers, rounded down
+    gauge.SetMaxValue(2000000000);
+    gauge.SetProgress(1999999999);
+    EXPECT_EQ(gauge.PercentDone(), 99);   // no overflow on a large range
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(GaugeTest, RepaintsAtOnceWhenItsPercentageChanges)
+{
+    TCGauge gauge;
+    gauge.resize(169, 20);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    gauge.SetMaxValue(1000);
+    PaintCounter counter;
+    gauge.installEventFilter(&counter);
+
+    // No event processing from here on, as in the adding loops.
+    gauge.SetProgress(5);              // still 0 %
+    EXPECT_EQ(counter.paints, 0);
+    gauge.SetProgress(10);             // 1 %
+    EXPECT_EQ(counter.paints, 1);
+    gauge.SetProgress(19);             // still 1 %
+    EXPECT_EQ(counter.paints, 1);
+    gauge.SetMaxValue(20);             // the same progress is now 95 %
+    EXPECT_EQ(counter.paints, 2);
+    gauge.SetProgress(0);
+    EXPECT_EQ(counter.paints, 3);
+}
+
+}  // namespace
