@@ -1,9 +1,276 @@
 #include "Options.h"
 
+#include "Bffolder.h"
+#include "Main.h"
+#include "Picker.h"
+#include "Registry.h"
+#include "SysUtils.h"
+
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <type_traits>
+#include <utility>
+
 TOptionsForm* OptionsForm = nullptr;
+
+void InitAppResources();
+
+// ---------------------------------------------------------------- grid lines of the file list
+
+namespace {
+
+const char* const GridLinesProperty = "gridLines";
+const QString GridLinesRule = QStringLiteral(
+    "\nQTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }");
+
+}  // namespace
+
+void SetFileListGridLines(QTreeWidget* list, bool show)
+{
+    if (!list || FileListGridLines(list) == show)
+        return;
+    list->setProperty(GridLinesProperty, show);
+    // Only our own rule comes and goes: whatever else the list's style sheet
+    // says stays.
+    QString sheet = list->styleSheet();
+    if (show)
+        sheet += GridLinesRule;
+    else
+        sheet.remove(GridLinesRule);
+    list->setStyleSheet(sheet);
+}
+
+bool FileListGridLines(const QTreeWidget* list)
+{
+    return list && list->property(GridLinesProperty).toBool();
+}
+
+// ---------------------------------------------------------------- the picker's folder tree
+
+namespace {
+
+// The picker's folder tree is the picker's own; it is positioned through its
+// Directory setter once the picker has one.
+template <typename Form, typename = void>
+struct HasFolderTree : std::false_type {};
+template <typename Form>
+struct HasFolderTree<Form, std::void_t<decltype(std::declval<Form&>().DirList->SetDirectory(QString()))>>
+    : std::true_type {};
+
+template <typename Form>
+void PointFolderTreeAt(Form* picker, const QString& dir)
+{
+    if constexpr (HasFolderTree<Form>::value) {
+        if (picker && picker->DirList)
+            picker->DirList->SetDirectory(dir);
+    } else {
+        (void)picker;
+        (void)dir;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the window
 
 TOptionsForm::TOptionsForm(QWidget* Owner) : TForm(Owner)
 {
-    setWindowTitle(QStringLiteral("Options"));
+    InitAppResources();
+    // 1. the controls in their designed states
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(592, 416);   // a dialog border: no resizing
+    QFont small(QStringLiteral("MS Sans Serif"));
+    small.setPixelSize(11);
+    setFont(small);
+    QFont heading = NoOptionsLbl->font();
+    heading.setPixelSize(19);
+    heading.setBold(true);
+    NoOptionsLbl->setFont(heading);
+    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    Notebook->setCurrentWidget(GeneralPage);
+    OptionTree->setCurrentItem(OptionTree->topLevelItem(0));
+
+    BindModalResult(OKBtn, mrOk);
+    BindModalResult(CancelBtn, mrCancel);
+    OnShow = [this] { FormShow(this); };
+    OnClose = [this](TCloseAction& Action) { FormClose(this, Action); };
+    OnShortCut = [this](TWMKey& Msg, bool& Handled) { FormShortCut(Msg, Handled); };
+    connect(OptionTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OptionTreeChange(OptionTree, current); });
+    connect(PickPickerBtn, &QPushButton::clicked, this, [this] { PickPickerBtnClick(PickPickerBtn); });
+    connect(PickBrowseBtn, &QPushButton::clicked, this, [this] { PickBrowseBtnClick(PickBrowseBtn); });
+
+    // 2. the folder browser of the "..." buttons
+    DirBrowser = new TBffolder;
+    DirBrowser->SetTitle(QStringLiteral("Choose a directory"));
+
+    // 3. and 4. the stored options, and the two folders handed on at once
+    LoadOptions();
+    ApplyOptions();
+}
+
+TOptionsForm::~TOptionsForm()
+{
+    delete DirBrowser;
+}
+
+void TOptionsForm::FormShow(QObject* /*Sender*/)
+{
+    SnapshotOptions();
+    OptionTree->setFocus();
+}
+
+void TOptionsForm::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/)
+{
+    if (ModalResult() == mrOk) {
+        SaveOptions();
+        ApplyOptions();
+    } else {
+        // Cancel, Esc and the close box: the options go back to this showing's.
+        RestoreOptions();
+    }
+    if (MainForm)
+        SetFileListGridLines(MainForm->FileList, ShowGridLines->Checked());
+}
+
+void TOptionsForm::FormShortCut(TWMKey& Msg, bool& /*Handled*/)
+{
+    // The key is left unhandled, so the window's own handling still sees it.
+    if (Msg.CharCode == VK_ESCAPE)
+        Close();
+}
+
+void TOptionsForm::OptionTreeChange(QObject* /*Sender*/, QTreeWidgetItem* Node)
+{
+    if (!Node)
+        return;
+    const QString name = Node->text(0);
+    for (int i = 0; i < Notebook->count(); ++i) {
+        QWidget* page = Notebook->widget(i);
+        if (page->accessibleName().compare(name, Qt::CaseInsensitive) == 0) {
+            Notebook->setCurrentWidget(page);
+            return;
+        }
+    }
+}
+
+void TOptionsForm::PickPickerBtnClick(QObject* /*Sender*/)
+{
+    BrowseInto(DefaultPicker);
+}
+
+void TOptionsForm::PickBrowseBtnClick(QObject* /*Sender*/)
+{
+    BrowseInto(DefaultBrowse);
+}
+
+// The dialog opens on the edit's folder; a cancelled browse leaves the edit be.
+void TOptionsForm::BrowseInto(QLineEdit* edit)
+{
+    DirBrowser->SetSelectedDir(edit->text());
+    if (DirBrowser->Execute())
+        edit->setText(DirBrowser->SelectedDir());
+}
+
+// ---------------------------------------------------------------- registry
+
+namespace {
+
+struct StoredBox {
+    const char* name;
+    TCheckBox* Ui::TOptionsForm::*box;
+};
+
+// The six switches, in the order they are read and written.
+const StoredBox StoredBoxes[] = {
+    {"AutoAdvanceSave", &Ui::TOptionsForm::AutoAdvanceSave},
+    {"AutoAdvanceDelete", &Ui::TOptionsForm::AutoAdvanceDelete},
+    {"AutoAdvanceRename", &Ui::TOptionsForm::AutoAdvanceRename},
+    {"EndBeep", &Ui::TOptionsForm::EndBeep},
+    {"SaveWindowPos", &Ui::TOptionsForm::SaveWindowPos},
+    {"ShowGridLines", &Ui::TOptionsForm::ShowGridLines},
+};
+
+}  // namespace
+
+bool TOptionsForm::LoadOptions()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(SettingsKeyPath, false))
+        return false;   // nothing stored yet: the designed states stand
+    try {
+        for (const StoredBox& stored : StoredBoxes) {
+            const QString name = QString::fromLatin1(stored.name);
+            if (registry.ValueExists(name))
+                (this->*stored.box)->SetChecked(registry.ReadBool(name));
+        }
+        // A stored folder that is gone is not offered again.
+        for (QLineEdit* edit : {DefaultPicker, DefaultBrowse}) {
+            const QString name = edit->objectName();
+            if (!registry.ValueExists(name))
+                continue;
+            const QString dir = registry.ReadString(name);
+            if (DirectoryExists(dir))
+                edit->setText(dir);
+        }
+    } catch (...) {
+        // A bad value ends the load here; what was read before it stays.
+        return false;
+    }
+    return true;
+}
+
+bool TOptionsForm::SaveOptions()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(SettingsKeyPath, true))
+        return false;
+    try {
+        for (const StoredBox& stored : StoredBoxes)
+            registry.WriteBool(QString::fromLatin1(stored.name), (this->*stored.box)->Checked());
+        // Stored as typed: whether the folder exists matters when it is used.
+        registry.WriteString(QStringLiteral("DefaultPicker"), DefaultPicker->text());
+        registry.WriteString(QStringLiteral("DefaultBrowse"), DefaultBrowse->text());
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void TOptionsForm::ApplyOptions()
+{
+    const QString picker = DefaultPicker->text();
+    if (DirectoryExists(picker))
+        PointFolderTreeAt(PickerForm, picker);
+    const QString browse = DefaultBrowse->text();
+    if (DirectoryExists(browse) && MainForm && MainForm->FolderBrowser)
+        MainForm->FolderBrowser->SetSelectedDir(browse);
+}
+
+void TOptionsForm::SnapshotOptions()
+{
+    SavedAutoAdvanceSave = AutoAdvanceSave->Checked();
+    SavedAutoAdvanceDelete = AutoAdvanceDelete->Checked();
+    SavedAutoAdvanceRename = AutoAdvanceRename->Checked();
+    SavedEndBeep = EndBeep->Checked();
+    SavedSaveWindowPos = SaveWindowPos->Checked();
+    SavedShowGridLines = ShowGridLines->Checked();
+    SavedDefaultPicker = DefaultPicker->text();
+    SavedDefaultBrowse = DefaultBrowse->text();
+}
+
+void TOptionsForm::RestoreOptions()
+{
+    AutoAdvanceSave->SetChecked(SavedAutoAdvanceSave);
+    AutoAdvanceDelete->SetChecked(SavedAutoAdvanceDelete);
+    AutoAdvanceRename->SetChecked(SavedAutoAdvanceRename);
+    EndBeep->SetChecked(SavedEndBeep);
+    SaveWindowPos->SetChecked(SavedSaveWindowPos);
+    ShowGridLines->SetChecked(SavedShowGridLines);
+    DefaultPicker->setText(SavedDefaultPicker);
+    DefaultBrowse->setText(SavedDefaultBrowse);
 }

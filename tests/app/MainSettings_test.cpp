@@ -1,0 +1,209 @@
+// The main window's settings: what a close stores, what the next start
+// shows, and where a bad or missing value ends the load.
+#include "Main.h"
+
+#include "Dialogs.h"
+#include "Options.h"
+#include "Registry.h"
+#include "TestFiles.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const OptionNames[] = {"PadTrack",      "CapitalizeFirst", "CollapseRepeatedImport",
+                                   "LowercaseAll",  "CollapseRepeatedRename", "ConfirmOnRename",
+                                   "SaveOnRen",     "IgnoreID3"};
+const bool DesignedOptions[] = {true, true, true, false, true, false, true, false};
+
+QAction* OptionItem(int i)
+{
+    QAction* const items[] = {MainForm->PadTrack,       MainForm->CapitalizeFirst, MainForm->CollapseRepeatedImport,
+                              MainForm->LowercaseAll,   MainForm->CollapseRepeatedRename,
+                              MainForm->ConfirmOnRename, MainForm->SaveOnRen,     MainForm->IgnoreID3};
+    return items[i];
+}
+
+class MainSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.Path()));
+        previousHandler_ = SetDialogHandler([](const DialogRequest& request) { return request.dismissed; });
+    }
+
+    void TearDown() override
+    {
+        DestroyApplicationForms();
+        SetDialogHandler(previousHandler_);
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+
+    // One run of the program: the seven windows, the main one shown.
+    void Start()
+    {
+        CreateApplicationForms();
+        MainForm->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    }
+
+    void Quit()
+    {
+        MainForm->ExitMI->trigger();
+        DestroyApplicationForms();
+    }
+
+    // Values stored under the program's key before a run.
+    static void Store(const std::function<void(TRegistry&)>& write)
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(SettingsKeyPath, true));
+        write(registry);
+    }
+
+    static void StoreAllValid(TRegistry& r)
+    {
+        for (const char* name : OptionNames)
+            r.WriteBool(QString::fromLatin1(name), false);
+        r.WriteBool(QStringLiteral("UseImport"), false);
+        r.WriteString(QStringLiteral("ImportCB"), QStringLiteral("$TITLE"));
+        r.WriteString(QStringLiteral("RenScheme"), QStringLiteral("$ALBUM"));
+        r.WriteInteger(QStringLiteral("WinLeft"), 40);
+        r.WriteInteger(QStringLiteral("WinTop"), 30);
+        r.WriteInteger(QStringLiteral("WinWidth"), 900);
+        r.WriteInteger(QStringLiteral("WinHeight"), 600);
+        r.WriteBool(QStringLiteral("ShowGridLines"), true);
+    }
+
+private:
+    ScratchDir config_;
+    QByteArray savedConfig_;
+    DialogHandler previousHandler_;
+};
+
+TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
+{
+    Start();
+    for (int i = 0; i < 8; ++i)
+        OptionItem(i)->trigger();   // every switch turned over, as a click does
+    // Nothing reaches the registry before the window closes.
+    EXPECT_FALSE(QFileInfo::exists(RegistryFilePath()));
+    MainForm->UseImport->click();
+    MainForm->ImportCB->setEditText(QStringLiteral("$TRACK. $TITLE (typed)"));
+    MainForm->RenScheme->setCurrentIndex(3);
+    const QString renScheme = MainForm->RenScheme->currentText();
+    MainForm->move(123, 77);
+    MainForm->resize(810, 600);
+    Quit();
+
+    TRegistry stored;
+    ASSERT_TRUE(stored.OpenKey(SettingsKeyPath, false));
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QString::fromLatin1(OptionNames[i]);
+        EXPECT_EQ(stored.GetDataType(name), rdInteger) << OptionNames[i];
+        EXPECT_EQ(stored.ReadInteger(name), DesignedOptions[i] ? 0 : 1) << OptionNames[i];
+    }
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("UseImport")), 0);
+    EXPECT_EQ(stored.ReadString(QStringLiteral("ImportCB")), QStringLiteral("$TRACK. $TITLE (typed)"));
+    EXPECT_EQ(stored.ReadString(QStringLiteral("RenScheme")), renScheme);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinLeft")), 123);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinTop")), 77);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinWidth")), 810);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinHeight")), 600);
+
+    Start();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(OptionItem(i)->isChecked(), !DesignedOptions[i]) << OptionNames[i];
+    EXPECT_FALSE(MainForm->UseImport->isChecked());
+    EXPECT_FALSE(MainForm->ImportCB->isEnabled());   // as unchecking by hand leaves it
+    EXPECT_EQ(MainForm->ImportCB->currentText(), QStringLiteral("$TRACK. $TITLE (typed)"));
+    EXPECT_EQ(MainForm->RenScheme->currentText(), renScheme);
+    // The save-position option is on by design: the stored rectangle is back.
+    EXPECT_EQ(MainForm->pos(), QPoint(123, 77));
+    EXPECT_EQ(MainForm->size(), QSize(810, 600));
+    EXPECT_FALSE(FileListGridLines(MainForm->FileList));
+}
+
+TEST_F(MainSettingsTest, FirstStartKeepsTheDesignedStatesAndNoGridLines)
+{
+    Start();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(OptionItem(i)->isChecked(), DesignedOptions[i]) << OptionNames[i];
+    EXPECT_TRUE(MainForm->UseImport->isChecked());
+    EXPECT_TRUE(MainForm->ImportCB->isEnabled());
+    EXPECT_EQ(MainForm->ImportCB->currentText(), QStringLiteral("$ARTIST-$TITLE"));
+    EXPECT_EQ(MainForm->RenScheme->currentText(), QStringLiteral("$ARTIST-$TITLE"));
+    EXPECT_EQ(MainForm->size(), QSize(770, 565));
+    EXPECT_FALSE(FileListGridLines(MainForm->FileList));
+}
+
+TEST_F(MainSettingsTest, TheRectangleIsAlwaysStoredButRestoredOnlyWithTheSavePositionOption)
+{
+    Store([](TRegistry& r) {
+        StoreAllValid(r);
+        r.WriteBool(QStringLiteral("SaveWindowPos"), false);
+    });
+    Start();
+    EXPECT_EQ(MainForm->size(), QSize(770, 565));
+    EXPECT_NE(MainForm->pos(), QPoint(40, 30));
+    // The rest of the load still runs to its end.
+    EXPECT_EQ(MainForm->RenScheme->currentText(), QStringLiteral("$ALBUM"));
+    EXPECT_TRUE(FileListGridLines(MainForm->FileList));
+
+    MainForm->move(200, 150);
+    MainForm->resize(780, 570);
+    Quit();
+    TRegistry stored;
+    ASSERT_TRUE(stored.OpenKey(SettingsKeyPath, false));
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinLeft")), 200);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinTop")), 150);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinWidth")), 780);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinHeight")), 570);
+}
+
+TEST_F(MainSettingsTest, ABadOrMissingValueEndsTheLoadWhereItStands)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TRegistry&)> spoil;
+        int optionsApplied;     // switches before the fault, in load order
+        bool useImportApplied;
+        bool schemesApplied;
+    };
+    const Case cases[] = {
+        {"switch stored as text",
+         [](TRegistry& r) { r.WriteString(QStringLiteral("LowercaseAll"), QStringLiteral("1")); }, 3, false,
+         false},
+        {"scheme stored as number", [](TRegistry& r) { r.WriteInteger(QStringLiteral("ImportCB"), 2); }, 8, true, false},
+        {"width stored as text",
+         [](TRegistry& r) { r.WriteString(QStringLiteral("WinWidth"), QStringLiteral("900")); }, 8, true,
+         true},
+        {"height missing", [](TRegistry& r) { r.DeleteValue(QStringLiteral("WinHeight")); }, 8, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store([&c](TRegistry& r) {
+            StoreAllValid(r);
+            c.spoil(r);
+        });
+        Start();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(OptionItem(i)->isChecked(), i < c.optionsApplied ? false : DesignedOptions[i])
+                << OptionNames[i];
+        EXPECT_EQ(MainForm->UseImport->isChecked(), !c.useImportApplied);
+        EXPECT_EQ(MainForm->RenScheme->currentText(),
+                  c.schemesApplied ? QStringLiteral("$ALBUM") : QStringLiteral("$ARTIST-$TITLE"));
+        // The rectangle is applied only once all four values are read, and
+        // the grid lines come after it.
+        EXPECT_EQ(MainForm->size(), QSize(770, 565));
+        EXPECT_FALSE(FileListGridLines(MainForm->FileList));
+        DestroyApplicationForms();
+        QFile::remove(RegistryFilePath());
+    }
+}
+
+}  // namespace
