@@ -1,0 +1,247 @@
+// The commands of the file list's context menu that work on the selected
+// files without the panels: the export of one tag version to side files and
+// the two conversions between the versions.
+#include "Main.h"
+
+#include "Bffolder.h"
+#include "Dialogs.h"
+#include "SysUtils.h"
+#include "TextRoutines.h"
+
+#include "ID3_Tag.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray NativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The engine's texts come as new[] arrays; this takes them over.
+std::unique_ptr<char[]> Owned(char* text)
+{
+    return std::unique_ptr<char[]>(text);
+}
+
+// A frame's text as a window sees it: UTF-8 when the frame says so, one
+// byte one character otherwise.
+QString V2Text(const ID3_Tag& tag, const char* id, char* (ID3_Tag::*getter)() const)
+{
+    const auto text = Owned((tag.*getter)());
+    const unsigned char slot = ID3_Tag::FrameIndex(id);
+    const bool utf8 = slot != NoFrameIndex && tag.Frames[slot].Present && tag.Frames[slot].DataSize > 0
+        && tag.Frames[slot].Body[0] == 3;
+    return utf8 ? QString::fromUtf8(text.get()) : ToAnsiString(text.get());
+}
+
+// Text for the ID3v1 block, one character one byte; what ISO-8859-1 cannot
+// hold becomes "?".
+QByteArray V1Bytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?');
+    return bytes;
+}
+
+// The number at the start of the text as the run-time's decimal conversion
+// reads it: white space, an optional sign, digits; 0 when there are none.
+long LeadingNumber(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    long value = 0;
+    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+        value = value * 10 + (text[i++].unicode() - '0');
+    return negative ? -value : value;
+}
+
+// Both paths name one and the same file (links included).
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::stat(NativePath(a).constData(), &sa) == 0 && ::stat(NativePath(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- side files
+
+void TMainForm::WriteID3Click(QObject* Sender)
+{
+    if (FileList->topLevelItemCount() == 0 || SelectedRowCount() == 0)
+        return;
+    const int version = Sender ? Sender->property("tag").toInt() : 0;
+    if (version != 1 && version != 2)
+        return;
+    FolderBrowser->SetTitle(QStringLiteral("Choose a destination directory"));
+    if (!FolderBrowser->Execute() || !DirectoryExists(FolderBrowser->SelectedDir()))
+        return;
+    QString folder = FolderBrowser->SelectedDir();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    SaveCursor();
+    Screen->SetCursor(crHourGlass);
+    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = FileList->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        const QString path = GetItemDirectory(i) + item->text(0);
+        TagFile->Reset();
+        TagFile->SetFileName(NativePath(path).constData());
+        QString name;
+        if (version == 1) {
+            TagFile->ReadV1();
+            if (!TagFile->HasV1())
+                continue;
+            name = StripExtension(item->text(0)) + QStringLiteral(".id1");
+        } else {
+            TagFile->ReadV2();
+            if (!TagFile->HasV2())
+                continue;
+            name = StripExtension(item->text(0)) + QStringLiteral(".id2");
+        }
+        const QString target = folder + name;
+        // A listed side file exported into its own folder would be its own
+        // target: creating the target empties it before the tag is written.
+        bool ok = !SameFile(target, path);
+        if (ok)
+            ok = version == 1 ? TagFile->ExportV1(NativePath(target).constData())
+                              : TagFile->ExportV2(NativePath(target).constData());
+        if (!ok)
+            ShowMessage(QStringLiteral("Error saving file:\n") + target);
+    }
+    TagFile->CloseFile();
+    RestoreCursor();
+    EndBatchBeep();
+}
+
+// ---------------------------------------------------------------- conversions
+
+void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
+{
+    if (FileList->topLevelItemCount() == 0)
+        return;
+    const int selected = SelectedRowCount();
+    if (selected == 0)
+        return;
+    if (!ConfirmAction(QStringLiteral("Generate ID3v1 tags from ID3v2 tags?\n"
+                                      "  * MP3s WITH ID3v1 tags or WITHOUT ID3v2 tags are ignored\n")))
+        return;
+    SaveCursor();
+    Screen->SetCursor(crHourGlass);
+    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = FileList->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        TagFile->Reset();
+        TagFile->SetFileName(NativePath(GetItemDirectory(i) + item->text(0)).constData());
+        if (TagFile->HasV1() || !TagFile->HasV2())
+            continue;
+        TagFile->ReadV2();
+
+        ID3_Tag& tag = *TagFile;
+        tag.SetV1Title(V1Bytes(V2Text(tag, "TIT2", &ID3_Tag::GetV2Title).left(30)).constData());
+        tag.SetV1Artist(V1Bytes(V2Text(tag, "TPE1", &ID3_Tag::GetV2Artist).left(30)).constData());
+        tag.SetV1Album(V1Bytes(V2Text(tag, "TALB", &ID3_Tag::GetV2Album).left(30)).constData());
+        tag.SetV1Year(V1Bytes(V2Text(tag, "TYER", &ID3_Tag::GetV2Year).left(4)).constData());
+
+        // The block's track byte holds 1 to 255; any other number, or none,
+        // leaves the block without a track rather than with a wrapped one.
+        const long track = LeadingNumber(V2Text(tag, "TRCK", &ID3_Tag::GetV2Track).left(3));
+        if (track >= 1 && track <= 255)
+            tag.SetV1Track(static_cast<std::uint8_t>(track));
+
+        QString genreText = V2Text(tag, "TCON", &ID3_Tag::GetV2Genre).left(30);
+        const int genre = ParseGenreReference(genreText, static_cast<int>(genreText.size()));
+        if (genre >= 0 && genre < GenreCount)
+            tag.SetV1Genre(static_cast<std::uint8_t>(genre));
+        else
+            tag.SetV1Genre(ID3_Tag::GenreIndex(V1Bytes(genreText).constData()));
+
+        QString comment = V2Text(tag, "COMM", &ID3_Tag::GetV2Comment).left(100);
+        ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
+        ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
+        tag.SetV1Comment(V1Bytes(comment.left(30)).constData());
+
+        if (tag.WriteV1()) {
+            UpdateListItem(i);
+        } else {
+            MessageBoxA(nullptr, QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") + item->text(0),
+                        QString(), MB_OK);
+            FileList->viewport()->update();
+        }
+    }
+    FileList->viewport()->update();
+    if (IsRow(CurrentItem))
+        LoadCurrentItem();
+    TagFile->CloseFile();
+    RestoreCursor();
+    if (selected > 1)
+        EndBatchBeep();
+}
+
+void TMainForm::CreateID3v2Click(QObject* /*Sender*/)
+{
+    if (FileList->topLevelItemCount() == 0)
+        return;
+    const int selected = SelectedRowCount();
+    if (selected == 0)
+        return;
+    if (!ConfirmAction(QStringLiteral("Generate ID3v2 tags from ID3v1 tags?\n"
+                                      "  * MP3s WITHOUT ID3v1 tags or WITH ID3v2 tags are ignored\n")))
+        return;
+    SaveCursor();
+    Screen->SetCursor(crHourGlass);
+    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = FileList->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        TagFile->Reset();
+        TagFile->SetFileName(NativePath(GetItemDirectory(i) + item->text(0)).constData());
+        if (!TagFile->HasV1() || TagFile->HasV2())
+            continue;
+        TagFile->ReadV1();
+        TagFile->TrimV1Fields();
+
+        ID3_Tag& tag = *TagFile;
+        // The block's bytes are ISO-8859-1 as new ID3v2 text is: they pass as they are.
+        tag.SetV2Title(Owned(tag.GetV1Title()).get());
+        tag.SetV2Artist(Owned(tag.GetV1Artist()).get());
+        tag.SetV2Album(Owned(tag.GetV1Album()).get());
+        tag.SetV2Year(Owned(tag.GetV1Year()).get());
+        if (tag.V1Block[125] == 0 && tag.V1Block[126] != 0)
+            tag.SetV2TrackNumber(tag.GetV1Track());
+        tag.SetV2Genre(Owned(tag.GetV1GenreName()).get());
+        tag.SetV2Comment(Owned(tag.GetV1Comment()).get());
+
+        if (tag.WriteV2()) {
+            UpdateListItem(i);
+        } else {
+            MessageBoxA(nullptr, QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") + item->text(0),
+                        QString(), MB_OK);
+            FileList->viewport()->update();
+        }
+    }
+    FileList->viewport()->update();
+    if (IsRow(CurrentItem))
+        LoadCurrentItem();
+    TagFile->CloseFile();
+    RestoreCursor();
+    if (selected > 1)
+        EndBatchBeep();
+}
