@@ -21,8 +21,11 @@ void InitAppResources();
 namespace {
 
 const char* const GridLinesProperty = "gridLines";
+// A style sheet that styles the items must also say how a selected one
+// looks, or its text vanishes.
 const QString GridLinesRule = QStringLiteral(
-    "\nQTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }");
+    "\nQTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }"
+    "\nQTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 
 }  // namespace
 

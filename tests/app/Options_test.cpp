@@ -136,6 +136,9 @@ TEST_F(OptionsFormTest, NothingStoredLeavesTheDesignedStatesAndHandsNothingOn)
     EXPECT_TRUE(OptionsForm->DefaultBrowse->text().isEmpty());
     EXPECT_TRUE(MainForm->FolderBrowser->SelectedDir().isEmpty());
     EXPECT_EQ(OptionsForm->DirBrowser->Title(), QStringLiteral("Choose a directory"));
+    // Enter means OK, never a folder dialog.
+    EXPECT_TRUE(OptionsForm->OKBtn->isDefault());
+    EXPECT_FALSE(OptionsForm->PickPickerBtn->autoDefault() || OptionsForm->PickBrowseBtn->autoDefault());
     EXPECT_EQ(OptionsForm->Notebook->currentWidget(), OptionsForm->GeneralPage);
     EXPECT_FALSE(QFileInfo::exists(RegistryFilePath()));
 }
