@@ -210,8 +210,8 @@ TEST_F(FileInfoTest, ReportsEachHeaderFieldAndPointsOutAudioThatDoesNotStartAtTh
           "0:01", "208 bytes", "~20 frames", "No", "No", "No", "CCITT j.17"},
          true},
         // MPEG-1 Layer III with a CRC, mono, copyrighted, a copy, 50/15 ms,
-        // from the very first byte of a file without tags.
-        {"crc.mp3", Frames(B({0xFF, 0xFA, 0x90, 0xC9}), 10, 417),
+        // from the very first byte of a file without tags; a name beyond ASCII.
+        {"Bj\xC3\xB6rk \xE2\x80\x93 crc.mp3", Frames(B({0xFF, 0xFA, 0x90, 0xC9}), 10, 417),
          {"4,170 bytes", "0 bytes", "No", "No", "NA", "MPEG-1 Layer III", "128 kbps", "44,100 Hz", "Mono", "0:01",
           "417 bytes", "~10 frames", "Yes", "Yes", "No", "50/15 ms"},
          false},
@@ -337,7 +337,7 @@ TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(FileInfoTest, WithOneRowPreviousAndNextChangeNothing)
+TEST_F(FileInfoTest, WithoutAnotherRowToStepToPreviousAndNextChangeNothing)
 {
     AddRow("only.mp3", Frames(Mpeg1Header, 1, 417));
     SelectOnly(0);
@@ -353,6 +353,19 @@ TEST_F(FileInfoTest, WithOneRowPreviousAndNextChangeNothing)
     });
     EXPECT_TRUE(stillSelected);
     EXPECT_EQ(filename, QStringLiteral("marker"));
+
+    // No selected row to step from, or no rows at all: nothing to move, no error.
+    AddRow("second.mp3", Frames(Mpeg1Header, 1, 417));
+    for (bool empty : {false, true}) {
+        if (empty)
+            MainForm->FileList->clear();
+        MainForm->FileList->clearSelection();
+        FileInfoForm->PreviousBtnClick(FileInfoForm->PreviousBtn);
+        FileInfoForm->NextBtnClick(FileInfoForm->NextBtn);
+        EXPECT_TRUE(MainForm->FileList->selectedItems().isEmpty()) << empty;
+        EXPECT_EQ(FileInfoForm->Filename->text(), QStringLiteral("marker")) << empty;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FileInfoTest, EscClosesWithCancelAndLeavesTheKeyUnhandled)
