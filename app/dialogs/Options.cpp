@@ -9,8 +9,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include <type_traits>
-#include <utility>
 
 TOptionsForm* OptionsForm = nullptr;
 
@@ -48,32 +46,6 @@ bool FileListGridLines(const QTreeWidget* list)
 {
     return list && list->property(GridLinesProperty).toBool();
 }
-
-// ---------------------------------------------------------------- the picker's folder tree
-
-namespace {
-
-// The picker's folder tree is the picker's own; it is positioned through its
-// Directory setter once the picker has one.
-template <typename Form, typename = void>
-struct HasFolderTree : std::false_type {};
-template <typename Form>
-struct HasFolderTree<Form, std::void_t<decltype(std::declval<Form&>().DirList->SetDirectory(QString()))>>
-    : std::true_type {};
-
-template <typename Form>
-void PointFolderTreeAt(Form* picker, const QString& dir)
-{
-    if constexpr (HasFolderTree<Form>::value) {
-        if (picker && picker->DirList)
-            picker->DirList->SetDirectory(dir);
-    } else {
-        (void)picker;
-        (void)dir;
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- the window
 
@@ -247,8 +219,8 @@ bool TOptionsForm::SaveOptions()
 void TOptionsForm::ApplyOptions()
 {
     const QString picker = DefaultPicker->text();
-    if (DirectoryExists(picker))
-        PointFolderTreeAt(PickerForm, picker);
+    if (DirectoryExists(picker) && PickerForm)
+        PickerForm->DirList->SetDirectory(picker);
     const QString browse = DefaultBrowse->text();
     if (DirectoryExists(browse) && MainForm && MainForm->FolderBrowser)
         MainForm->FolderBrowser->SetSelectedDir(browse);

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -41,21 +40,6 @@ const Switch Switches[] = {
 TCheckBox* Box(const Switch& s)
 {
     return OptionsForm->*s.box;
-}
-
-// The picker's folder, once the picker has its folder tree.
-template <typename Form, typename = void>
-struct HasFolderTree : std::false_type {};
-template <typename Form>
-struct HasFolderTree<Form, std::void_t<decltype(std::declval<Form&>().DirList->Directory())>> : std::true_type {};
-
-template <typename Form>
-std::optional<QString> PickerFolder(Form* picker)
-{
-    if constexpr (HasFolderTree<Form>::value)
-        return picker->DirList->Directory();
-    else
-        return std::nullopt;
 }
 
 class OptionsFormTest : public ::testing::Test {
@@ -158,8 +142,7 @@ TEST_F(OptionsFormTest, OkStoresEveryValueAndTheNextStartReadsThemBack)
     // Applied at once: the grid lines and the folder browser's start.
     EXPECT_TRUE(FileListGridLines(MainForm->FileList));
     EXPECT_EQ(MainForm->FolderBrowser->SelectedDir(), folderB);
-    if (const auto folder = PickerFolder(PickerForm))
-        EXPECT_EQ(*folder, folderA);
+    EXPECT_EQ(PickerForm->DirList->Directory(), folderA);
 
     TRegistry stored;
     ASSERT_TRUE(stored.OpenKey(SettingsKeyPath, false));
@@ -181,8 +164,7 @@ TEST_F(OptionsFormTest, OkStoresEveryValueAndTheNextStartReadsThemBack)
     EXPECT_EQ(OptionsForm->DefaultPicker->text(), folderA);
     EXPECT_EQ(OptionsForm->DefaultBrowse->text(), folderB);
     EXPECT_EQ(MainForm->FolderBrowser->SelectedDir(), folderB);
-    if (const auto folder = PickerFolder(PickerForm))
-        EXPECT_EQ(*folder, folderA);
+    EXPECT_EQ(PickerForm->DirList->Directory(), folderA);
 }
 
 TEST_F(OptionsFormTest, StoredFoldersAreTakenOnlyWhenTheyExist)
@@ -199,6 +181,10 @@ TEST_F(OptionsFormTest, StoredFoldersAreTakenOnlyWhenTheyExist)
         {"both", folderA, folderB, folderA, folderB},
         {"empty texts", QString(), QString(), QString(), QString()},
     };
+    const QString startFolder = [] {
+        TPickerForm fresh;
+        return fresh.DirList->Directory();
+    }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(RegistryFilePath());
@@ -211,8 +197,9 @@ TEST_F(OptionsFormTest, StoredFoldersAreTakenOnlyWhenTheyExist)
         CreateApplicationForms();
         EXPECT_EQ(OptionsForm->DefaultPicker->text(), c.pickerShown);
         EXPECT_EQ(OptionsForm->DefaultBrowse->text(), c.browseShown);
-        // Only an existing folder reaches the folder browser.
+        // Only an existing folder reaches the folder browser or the picker.
         EXPECT_EQ(MainForm->FolderBrowser->SelectedDir(), c.browseShown);
+        EXPECT_EQ(PickerForm->DirList->Directory(), c.pickerShown.isEmpty() ? startFolder : c.pickerShown);
         DestroyApplicationForms();
     }
 }
