@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "Dialogs.h"
+#include "Filters.h"
 #include "SysUtils.h"
 #include "TextRoutines.h"
 
@@ -10,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -293,7 +295,12 @@ void ImportFields(TMainForm& form, const QString& fileName, const QVector<FieldA
 // The import filters when their window has them switched on, else none.
 QStringList ImportFilterList()
 {
-    return QStringList();
+    QStringList entries;
+    if (FiltersForm == nullptr || !FiltersForm->ImpFilters->isChecked())
+        return entries;
+    for (int i = 0; i < FiltersForm->ImportFilterBox->count(); ++i)
+        entries << FiltersForm->ImportFilterBox->item(i)->text();
+    return entries;
 }
 
 }   // namespace

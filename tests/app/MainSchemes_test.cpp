@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -472,6 +473,29 @@ TEST_F(SchemesTest, ImportFillsEveryV2Field)
     EXPECT_EQ(f->Year->currentText(), U("1999"));
     EXPECT_EQ(f->Track->text(), U("7"));
     EXPECT_EQ(f->Comment->text(), U("g"));
+}
+
+TEST_F(SchemesTest, ImportFiltersCleanTheValuesAfterCapitalising)
+{
+    FiltersForm->ImportFilterBox->addItems({U("_ ->  "), U("1 -> 2")});
+    FiltersForm->ImpFilters->setChecked(true);
+    f->ImportCB->setEditText(U("$TITLE"));
+    // "_" breaks words for the capitalisation, which runs before the filter.
+    f->ImportV1FromFileName(U("red_river_band.mp3"));
+    EXPECT_EQ(f->Title->text(), U("Red River Band"));
+
+    // The tracks are never filtered; the other fields are.
+    f->ImportCB->setEditText(U("$TRACK-$TITLE"));
+    f->ImportV1FromFileName(U("1-a1"));
+    EXPECT_EQ(f->Track->text(), U("1"));
+    EXPECT_EQ(f->Title->text(), U("A2"));
+    f->ImportV2FromFileName(U("1-a1"));
+    EXPECT_EQ(f->TrackV2->text(), U("1"));
+    EXPECT_EQ(f->TitleV2->text(), U("A2"));
+
+    FiltersForm->ImpFilters->setChecked(false);
+    f->ImportV2FromFileName(U("1-a_1"));
+    EXPECT_EQ(f->TitleV2->text(), U("A_1"));
 }
 
 TEST_F(SchemesTest, UseImportGreysTheImportScheme)
