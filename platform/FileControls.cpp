@@ -165,6 +165,9 @@ void TDirectoryListBox::Fill()
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
+    // A long mount point must not widen the window's whole column.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
     Update();
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (dirList_)

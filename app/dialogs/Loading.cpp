@@ -201,9 +201,11 @@ void TLoadingForm::AddFile(QString Folder, QString Name)
 
 bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
 {
+    // The names differ far more often than the folders, so the name is
+    // looked at first; the answer is the same either way.
     const int rows = MainForm->FileList->Count();
     for (int row = 0; row < rows; ++row) {
-        if (MainForm->GetItemDirectory(row) == Folder && MainForm->FileList->Caption(row) == Name)
+        if (MainForm->FileList->Caption(row) == Name && MainForm->GetItemDirectory(row) == Folder)
             return true;
     }
     return false;
