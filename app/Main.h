@@ -187,12 +187,31 @@ public:
     bool SaveItemV2(int Row);
     bool SaveItem(int Row);
     void LoadCurrentItem();
+    // No row current: panels cleared, the one-file commands disabled.
+    void ShowNoCurrentItem();
+
+    // Tag text in and out of the engine: ISO-8859-1 (UTF-8 for a frame whose
+    // encoding byte is 3) in, ISO-8859-1 with "?" out. TakeTagText deletes
+    // the engine's array.
+    static QString TakeTagText(char* Text, bool Utf8 = false);
+    static QByteArray ToTagBytes(const QString& Text);
+    QString V2FrameText(char* Text, const char* FrameId);
+    // CommentV2 with carriage return + line feed between its lines.
+    QString CommentV2Text();
+    void SetCommentV2Text(const QString& Text);
+    // The twelve ID3v2 fields in setter order: title, artist, album, year,
+    // comment, track, genre, composer, orig. artist, copyright, URL, encoded by.
+    static constexpr int V2FieldCount = 12;
+    QString V2FieldText(int Field);
+    void SetV2FieldText(int Field, const QString& Text);
 
     // What each ID3v2 field showed when TagToV2Panel filled it, and for which
     // file: a field still showing exactly that leaves its frame untouched on
     // save (UTF-16 text, several values, a comment's language...).
+    void RememberShownV2();
+    bool V2FieldUntouched(int Field);
     QString V2ShownPath;
-    QString V2Shown[12];
+    QString V2Shown[V2FieldCount];
     bool V2ShownValid = false;
     // ==== end rows and panels
 

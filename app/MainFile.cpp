@@ -1,11 +1,154 @@
 // Loading one row's file into the two panels and saving the panels back.
 #include "Main.h"
 
+#include "Dialogs.h"
 #include "ID3_Tag.h"
 
-bool TMainForm::ReadFileTags(const QString& /*Path*/) { return false; }
-bool TMainForm::ReadItemTags(int Row) { return ReadFileTags(GetItemPath(Row)); }
-bool TMainForm::SaveItemV1(int /*Row*/) { return false; }
-bool TMainForm::SaveItemV2(int /*Row*/) { return false; }
-bool TMainForm::SaveItem(int /*Row*/) { return true; }
-void TMainForm::LoadCurrentItem() {}
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+
+namespace {
+
+const QColor GrayText(128, 128, 128);
+
+void SetFontColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+const QString OpenError = QStringLiteral("Error opening MP3 File (file no longer exists?)\n\n");
+const QString SaveError = QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n");
+
+}  // namespace
+
+bool TMainForm::ReadFileTags(const QString& Path)
+{
+    bool found = false;
+    TagFile->Reset();
+    TagFile->SetFileName(QFile::encodeName(Path).constData());
+    if (TagFile->ReadTags()) {
+        if (TagFile->HasV1())
+            found = true;
+        else
+            ClearV1Panel();
+        if (TagFile->HasV2())
+            found = true;
+        else
+            ClearV2Panel();
+    } else {
+        MessageBoxA(nullptr, OpenError + Path);
+        ClearPanels();
+    }
+    TagFile->CloseFile();
+    return found;
+}
+
+bool TMainForm::ReadItemTags(int Row)
+{
+    return ReadFileTags(GetItemPath(Row));
+}
+
+bool TMainForm::SaveItemV1(int Row)
+{
+    const QString path = GetItemPath(Row);
+    TagFile->Reset();
+    TagFile->SetFileName(QFile::encodeName(path).constData());
+    TrimV1Panel();
+    V1PanelToTag();
+    const bool written = TagFile->WriteV1();
+    if (written) {
+        TagFile->ReadV2();
+        UpdateListItem(Row);
+    } else {
+        MessageBoxA(nullptr, SaveError + path);
+        FileList->viewport()->update();
+    }
+    return written;
+}
+
+bool TMainForm::SaveItemV2(int Row)
+{
+    const QString path = GetItemPath(Row);
+    TagFile->Reset();
+    TagFile->SetFileName(QFile::encodeName(path).constData());
+    TagFile->ReadV2();
+    V2PanelToTag();
+    const bool written = TagFile->WriteV2();
+    if (written) {
+        // The fields now show what the file holds, so a later save of this
+        // file must not take them for the texts read before this one.
+        if (V2ShownValid && V2ShownPath == path)
+            RememberShownV2();
+        TagFile->ReadV1();
+        UpdateListItem(Row);
+    } else {
+        MessageBoxA(nullptr, SaveError + path);
+        FileList->viewport()->update();
+    }
+    return written;
+}
+
+bool TMainForm::SaveItem(int Row)
+{
+    bool savedV1 = true;
+    bool savedV2 = true;
+    if (ID3v1CB->isChecked())
+        savedV1 = SaveItemV1(Row);
+    if (ID3v2CB->isChecked())
+        savedV2 = SaveItemV2(Row);
+    return savedV1 && savedV2;
+}
+
+void TMainForm::LoadCurrentItem()
+{
+    const int row = CurrentItem;
+    const QString caption = FileList->Caption(row);
+    const bool importing = UseImport->isChecked() && !ImportCB->currentText().isEmpty();
+
+    DeleteBtn->setEnabled(ReadItemTags(row));
+
+    if (TagFile->HasV1()) {
+        hasID3v1Bmp->setPixmap(TagBitmaps[0]);
+        DeleteID3v1Btn->setEnabled(true);
+        TagToV1Panel();
+    } else {
+        hasID3v1Bmp->setPixmap(TagBitmaps[1]);
+        DeleteID3v1Btn->setEnabled(false);
+        if (importing && ID3v1CB->isChecked()) {
+            ImportV1FromFileName(caption);
+            TrimV1Panel();
+            V1PanelToTag();
+        }
+    }
+
+    const int version = TagFile->GetV2Version();
+    QLabel* const labels[3] = {v22Lbl, v23Lbl, v24Lbl};
+    for (int number = 2; number <= 4; ++number) {
+        if (number != version)
+            SetFontColour(labels[number - 2], GrayText);
+    }
+
+    if (TagFile->HasV2()) {
+        hasID3v2Bmp->setPixmap(TagBitmaps[0]);
+        DeleteID3v2Btn->setEnabled(true);
+        if (version >= 2 && version <= 4)
+            SetFontColour(labels[version - 2], QApplication::palette().color(QPalette::WindowText));
+        TagToV2Panel();
+    } else {
+        hasID3v2Bmp->setPixmap(TagBitmaps[1]);
+        DeleteID3v2Btn->setEnabled(false);
+        if (importing && ID3v2CB->isChecked()) {
+            ImportV2FromFileName(caption);
+            TrimV2Panel();
+            V2PanelToTag();
+        }
+    }
+
+    FileLoaded->setText(caption);
+    ClipV1Panel();
+    TagFile->CloseFile();
+}

@@ -1,26 +1,489 @@
-// The two tag panels: their boxes, buttons and key filters.
+// The two tag panels: their boxes, buttons and key filters, and the
+// transfers between the panels and the tag object.
+//
+// The panels' controls are the only copy of the values being edited. Tag
+// text reaches them as ISO-8859-1 (UTF-8 for a frame that says so) and
+// leaves them as ISO-8859-1, "?" standing for what that cannot hold.
 #include "Main.h"
 
 #include "ID3_Tag.h"
+#include "SysUtils.h"
+#include "TextRoutines.h"
 
-void TMainForm::v1tov2BtnClick(QObject* /*Sender*/) {}
-void TMainForm::v2tov1BtnClick(QObject* /*Sender*/) {}
-void TMainForm::ID3v1CBClick(QObject* /*Sender*/) {}
-void TMainForm::ID3v2CBClick(QObject* /*Sender*/) {}
-void TMainForm::TrackKeyPress(QObject* /*Sender*/, QChar& /*Key*/) {}
-void TMainForm::TrackV2KeyPress(QObject* /*Sender*/, QChar& /*Key*/) {}
+#include <QApplication>
+#include <QPalette>
 
-unsigned char TMainForm::GetV1GenreIndex() { return NoGenre; }
-void TMainForm::SelectV1Genre(unsigned char /*Genre*/) {}
-int TMainForm::ParseGenreReference(QString& /*Text*/, int /*Length*/) { return NoGenre; }
-void TMainForm::TrimV1Panel() {}
-void TMainForm::TrimV2Panel() {}
-void TMainForm::TrimPanels() {}
-void TMainForm::ClipV1Panel() {}
-void TMainForm::V1PanelToTag() {}
-void TMainForm::V2PanelToTag() {}
-void TMainForm::ClearV1Panel() {}
-void TMainForm::ClearV2Panel() {}
-void TMainForm::ClearPanels() {}
-void TMainForm::TagToV1Panel() {}
-void TMainForm::TagToV2Panel() {}
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Field widths of the ID3v1 block, and where each field starts.
+constexpr int V1TitleAt = 3;
+constexpr int V1ArtistAt = 33;
+constexpr int V1AlbumAt = 63;
+constexpr int V1YearAt = 93;
+constexpr int V1CommentAt = 97;
+constexpr int V1MarkerAt = 125;
+constexpr int V1TrackAt = 126;
+constexpr int V1GenreAt = 127;
+constexpr int V1TextWidth = 30;
+constexpr int V1YearWidth = 4;
+constexpr int V1TrackWidth = 2;
+
+// How much of a frame the panel shows: long texts would only make the
+// edits unusable, and the frame itself survives when the field is left alone.
+constexpr int V2FieldLimit = 1024;
+constexpr int V2CommentLimit = 2048;
+
+const QColor GrayText(128, 128, 128);
+
+QString V1Field(const unsigned char* block, int at, int width)
+{
+    char text[V1TextWidth + 1];
+    CopyFixedField(text, reinterpret_cast<const char*>(block + at), width);
+    return ToAnsiString(text);
+}
+
+bool IsTrimmable(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+// Only characters up to the blank go, as the class library's Trim does;
+// anything above it is text.
+QString TrimLow(const QString& text)
+{
+    int first = 0;
+    int last = static_cast<int>(text.size());
+    while (first < last && IsTrimmable(text.at(first)))
+        ++first;
+    while (last > first && IsTrimmable(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
+void TrimEdit(QLineEdit* edit)
+{
+    const QString trimmed = TrimLow(edit->text());
+    if (trimmed != edit->text())
+        edit->setText(trimmed);
+}
+
+void TrimCombo(QComboBox* box)
+{
+    const QString trimmed = TrimLow(box->currentText());
+    if (trimmed != box->currentText())
+        box->setEditText(trimmed);
+}
+
+void ClipEdit(QLineEdit* edit, int width)
+{
+    if (edit->text().size() > width)
+        edit->setText(edit->text().left(width));
+}
+
+void SetFontColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// The number of a "(n)" reference as the C library's atoi reads it:
+// leading blanks, a sign, digits up to the first other character.
+int ReadReferenceNumber(const QString& number)
+{
+    int i = 0;
+    while (i < number.size() && (number.at(i) == QLatin1Char(' ') || number.at(i) == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < number.size() && (number.at(i) == QLatin1Char('+') || number.at(i) == QLatin1Char('-'))) {
+        negative = number.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    long long value = 0;
+    while (i < number.size() && number.at(i) >= QLatin1Char('0') && number.at(i) <= QLatin1Char('9')) {
+        value = value * 10 + (number.at(i).unicode() - '0');
+        ++i;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text helpers
+
+QString TMainForm::TakeTagText(char* Text, bool Utf8)
+{
+    std::unique_ptr<char[]> owned(Text);
+    if (!Text)
+        return QString();
+    return Utf8 ? QString::fromUtf8(Text) : ToAnsiString(Text);
+}
+
+QByteArray TMainForm::ToTagBytes(const QString& Text)
+{
+    // toLatin1 puts "?" for every character ISO-8859-1 lacks.
+    return Text.toLatin1();
+}
+
+QString TMainForm::V2FrameText(char* Text, const char* FrameId)
+{
+    const unsigned char slot = ID3_Tag::FrameIndex(FrameId);
+    bool utf8 = false;
+    if (slot != NoFrameIndex) {
+        const FrameSlot& frame = TagFile->Frames[slot];
+        utf8 = frame.Present && frame.Body && frame.DataSize > 0 && frame.Body[0] == 3;
+    }
+    return TakeTagText(Text, utf8);
+}
+
+// The memo's text with the line breaks the tag keeps: carriage return plus
+// line feed, whatever the control uses inside.
+QString TMainForm::CommentV2Text()
+{
+    QString text = CommentV2->toPlainText();
+    ReplaceAll(text, QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text;
+}
+
+void TMainForm::SetCommentV2Text(const QString& Text)
+{
+    QString shown = Text;
+    ReplaceAll(shown, QStringLiteral("\r\n"), QStringLiteral("\n"));
+    CommentV2->setPlainText(shown);
+}
+
+QString TMainForm::V2FieldText(int Field)
+{
+    switch (Field) {
+    case 0: return TitleV2->text();
+    case 1: return ArtistV2->text();
+    case 2: return AlbumV2->text();
+    case 3: return YearV2->currentText();
+    case 4: return CommentV2Text();
+    case 5: return TrackV2->text();
+    case 6: return GenreV2->currentText();
+    case 7: return ComposerV2->text();
+    case 8: return OrgArtistV2->text();
+    case 9: return CopyrightV2->text();
+    case 10: return URLV2->text();
+    case 11: return EncodedByV2->text();
+    default: return QString();
+    }
+}
+
+void TMainForm::SetV2FieldText(int Field, const QString& Text)
+{
+    switch (Field) {
+    case 0: TitleV2->setText(Text); break;
+    case 1: ArtistV2->setText(Text); break;
+    case 2: AlbumV2->setText(Text); break;
+    case 3: YearV2->setEditText(Text); break;
+    case 4: SetCommentV2Text(Text); break;
+    case 5: TrackV2->setText(Text); break;
+    case 6: GenreV2->setEditText(Text); break;
+    case 7: ComposerV2->setText(Text); break;
+    case 8: OrgArtistV2->setText(Text); break;
+    case 9: CopyrightV2->setText(Text); break;
+    case 10: URLV2->setText(Text); break;
+    case 11: EncodedByV2->setText(Text); break;
+    default: break;
+    }
+}
+
+void TMainForm::RememberShownV2()
+{
+    for (int field = 0; field < V2FieldCount; ++field)
+        V2Shown[field] = V2FieldText(field);
+    V2ShownPath = QFile::decodeName(TagFile->FileName);
+    V2ShownValid = true;
+}
+
+bool TMainForm::V2FieldUntouched(int Field)
+{
+    return V2ShownValid && V2ShownPath == QFile::decodeName(TagFile->FileName)
+           && V2FieldText(Field) == V2Shown[Field];
+}
+
+// ---------------------------------------------------------------- key filters
+
+void TMainForm::TrackKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    const ushort code = Key.unicode();
+    if (!((code >= '0' && code <= '9') || code == 13 || code == 8))
+        Key = QChar(0);
+}
+
+void TMainForm::TrackV2KeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    const ushort code = Key.unicode();
+    if (!((code >= '/' && code <= '9') || code == 13 || code == 8))
+        Key = QChar(0);
+}
+
+// ---------------------------------------------------------------- genres
+
+unsigned char TMainForm::GetV1GenreIndex()
+{
+    if (Genre->currentIndex() <= 0)
+        return NoGenre;
+    return ID3_Tag::GenreIndex(ToTagBytes(Genre->currentText()).constData());
+}
+
+void TMainForm::SelectV1Genre(unsigned char Number)
+{
+    if (Number >= GenreCount) {
+        Genre->setCurrentIndex(0);
+        return;
+    }
+    const QString name = QString::fromLatin1(GenreTable[Number]);
+    for (int item = 0; item < Genre->count(); ++item) {
+        if (Genre->itemText(item) == name) {
+            Genre->setCurrentIndex(item);
+            return;
+        }
+    }
+}
+
+int TMainForm::ParseGenreReference(QString& Text, int Length)
+{
+    const int length = qMin(Length, static_cast<int>(Text.size()));
+    if (length < 1 || Text.at(0) != QLatin1Char('('))
+        return NoGenre;
+    QString number;
+    int stop = 1;
+    while (stop < length && Text.at(stop) != QLatin1Char(')') && number.size() < 9) {
+        number += Text.at(stop);
+        ++stop;
+    }
+    if (stop >= length)
+        return NoGenre;
+    Text = Text.mid(stop + 1);
+    const int value = ReadReferenceNumber(number);
+    if (value == 0 && number != QLatin1String("0"))
+        return NoGenre;
+    return value;
+}
+
+// ---------------------------------------------------------------- trimming and clipping
+
+void TMainForm::TrimV1Panel()
+{
+    for (QLineEdit* edit : {Title, Artist, Album, Track, Comment})
+        TrimEdit(edit);
+    TrimCombo(Year);
+}
+
+void TMainForm::TrimV2Panel()
+{
+    for (QLineEdit* edit : {TitleV2, ArtistV2, AlbumV2, TrackV2, ComposerV2, OrgArtistV2, CopyrightV2,
+                            URLV2, EncodedByV2})
+        TrimEdit(edit);
+    TrimCombo(YearV2);
+    TrimCombo(GenreV2);
+    const QString comment = CommentV2Text();
+    const QString trimmed = TrimLow(comment);
+    if (trimmed != comment)
+        SetCommentV2Text(trimmed);
+}
+
+void TMainForm::TrimPanels()
+{
+    TrimV1Panel();
+    TrimV2Panel();
+}
+
+void TMainForm::ClipV1Panel()
+{
+    for (QLineEdit* edit : {Title, Artist, Album, Comment})
+        ClipEdit(edit, V1TextWidth);
+    ClipEdit(Track, V1TrackWidth);
+    if (Year->currentText().size() > V1YearWidth)
+        Year->setEditText(Year->currentText().left(V1YearWidth));
+}
+
+// ---------------------------------------------------------------- panels to the tag object
+
+void TMainForm::V1PanelToTag()
+{
+    std::memcpy(TagFile->V1Block, "TAG", 3);
+    TagFile->SetV1Title(ToTagBytes(Title->text()).constData());
+    TagFile->SetV1Artist(ToTagBytes(Artist->text()).constData());
+    TagFile->SetV1Album(ToTagBytes(Album->text()).constData());
+    TagFile->SetV1Year(ToTagBytes(Year->currentText()).constData());
+    const int track = StrToIntDef(TrimLow(Track->text()), 0);
+    if (track > 0)
+        TagFile->SetV1Track(static_cast<std::uint8_t>(track & 0xFF));
+    TagFile->SetV1Genre(GetV1GenreIndex());
+    TagFile->SetV1Comment(ToTagBytes(Comment->text()).constData());
+}
+
+void TMainForm::V2PanelToTag()
+{
+    using Setter = void (ID3_Tag::*)(const char*);
+    static const Setter setters[V2FieldCount] = {
+        &ID3_Tag::SetV2Title,    &ID3_Tag::SetV2Artist,    &ID3_Tag::SetV2Album,
+        &ID3_Tag::SetV2Year,     &ID3_Tag::SetV2Comment,   &ID3_Tag::SetV2Track,
+        &ID3_Tag::SetV2Genre,    &ID3_Tag::SetV2Composer,  &ID3_Tag::SetV2OrgArtist,
+        &ID3_Tag::SetV2Copyright, &ID3_Tag::SetV2Url,      &ID3_Tag::SetV2EncodedBy,
+    };
+    // A field the user left as it was shown keeps its frame exactly as the
+    // file has it: rewriting it would narrow UTF-16 text, drop all values
+    // but the first, or lose a comment's language and description.
+    for (int field = 0; field < V2FieldCount; ++field) {
+        if (V2FieldUntouched(field))
+            continue;
+        (TagFile->*setters[field])(ToTagBytes(V2FieldText(field)).constData());
+    }
+}
+
+// ---------------------------------------------------------------- clearing
+
+void TMainForm::ClearV1Panel()
+{
+    for (QLineEdit* edit : {Title, Artist, Album, Comment, Track})
+        edit->clear();
+    Year->setEditText(QString());
+    Genre->setCurrentIndex(-1);
+    TagFile->ClearV1();
+    hasID3v1Bmp->setPixmap(TagBitmaps[1]);
+}
+
+void TMainForm::ClearV2Panel()
+{
+    for (int field = 0; field < V2FieldCount; ++field)
+        SetV2FieldText(field, QString());
+    V2ShownValid = false;
+    TagFile->ClearV2();
+    hasID3v2Bmp->setPixmap(TagBitmaps[1]);
+    for (QLabel* label : {v22Lbl, v23Lbl, v24Lbl})
+        SetFontColour(label, GrayText);
+}
+
+void TMainForm::ClearPanels()
+{
+    ClearV1Panel();
+    ClearV2Panel();
+}
+
+// ---------------------------------------------------------------- the tag object to the panels
+
+void TMainForm::TagToV1Panel()
+{
+    unsigned char* block = TagFile->V1Block;
+    Title->setText(V1Field(block, V1TitleAt, V1TextWidth));
+    Artist->setText(V1Field(block, V1ArtistAt, V1TextWidth));
+    Album->setText(V1Field(block, V1AlbumAt, V1TextWidth));
+    Year->setEditText(V1Field(block, V1YearAt, V1YearWidth));
+    Comment->setText(V1Field(block, V1CommentAt, V1TextWidth));
+
+    if (block[V1GenreAt] >= GenreCount) {
+        Genre->setCurrentIndex(-1);
+        block[V1GenreAt] = NoGenre;
+    } else {
+        SelectV1Genre(block[V1GenreAt]);
+    }
+
+    QString track;
+    if (block[V1MarkerAt] == 0 && block[V1TrackAt] != 0) {
+        track = QString::number(block[V1TrackAt]);
+        if (PadTrack->isChecked() && block[V1TrackAt] < 10)
+            track.prepend(QLatin1Char('0'));
+    }
+    // The edit holds two characters; a wider track byte shows its first two,
+    // as the clipping at the end of a load would make it anyway.
+    Track->setText(track);
+    TrimV1Panel();
+}
+
+void TMainForm::TagToV2Panel()
+{
+    TitleV2->setText(V2FrameText(TagFile->GetV2Title(), "TIT2").left(V2FieldLimit));
+    ArtistV2->setText(V2FrameText(TagFile->GetV2Artist(), "TPE1").left(V2FieldLimit));
+    AlbumV2->setText(V2FrameText(TagFile->GetV2Album(), "TALB").left(V2FieldLimit));
+    YearV2->setEditText(V2FrameText(TagFile->GetV2Year(), "TYER").left(V2FieldLimit));
+
+    QString track = V2FrameText(TagFile->GetV2Track(), "TRCK").left(V2FieldLimit);
+    if (PadTrack->isChecked() && track.size() == 1 && StrToIntDef(track, 0) > 0)
+        track.prepend(QLatin1Char('0'));
+    TrackV2->setText(track);
+
+    QString comment = V2FrameText(TagFile->GetV2Comment(), "COMM").left(V2CommentLimit);
+    ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral("\r\n"));
+    SetCommentV2Text(comment);
+
+    ComposerV2->setText(V2FrameText(TagFile->GetV2Composer(), "TCOM").left(V2FieldLimit));
+    OrgArtistV2->setText(V2FrameText(TagFile->GetV2OrgArtist(), "TOPE").left(V2FieldLimit));
+    CopyrightV2->setText(V2FrameText(TagFile->GetV2Copyright(), "TCOP").left(V2FieldLimit));
+    URLV2->setText(V2FrameText(TagFile->GetV2Url(), "WXXX").left(V2FieldLimit));
+    EncodedByV2->setText(V2FrameText(TagFile->GetV2EncodedBy(), "TENC").left(V2FieldLimit));
+
+    QString genre = V2FrameText(TagFile->GetV2Genre(), "TCON").left(V2FieldLimit);
+    const int number = ParseGenreReference(genre, static_cast<int>(genre.size()));
+    if (number >= 0 && number < GenreCount)
+        genre = QString::fromLatin1(GenreTable[number]);
+    GenreV2->setEditText(genre);
+
+    // What the fields show now is what "unchanged" means on the next save,
+    // read back from the controls so that their own limits count too.
+    RememberShownV2();
+}
+
+// ---------------------------------------------------------------- copies between the panels
+
+void TMainForm::v2tov1BtnClick(QObject* /*Sender*/)
+{
+    Title->setText(TitleV2->text());
+    Artist->setText(ArtistV2->text());
+    Album->setText(AlbumV2->text());
+    Year->setEditText(YearV2->currentText());
+    Track->setText(TrackV2->text());
+
+    const unsigned char genre = ID3_Tag::GenreIndex(ToTagBytes(GenreV2->currentText()).constData());
+    SelectV1Genre(genre);
+
+    QString comment = CommentV2Text();
+    ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
+    ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
+    Comment->setText(comment);
+    ClipV1Panel();
+}
+
+void TMainForm::v1tov2BtnClick(QObject* /*Sender*/)
+{
+    TitleV2->setText(Title->text());
+    ArtistV2->setText(Artist->text());
+    AlbumV2->setText(Album->text());
+    YearV2->setEditText(Year->currentText());
+    GenreV2->setEditText(Genre->currentIndex() < 0 ? QString() : Genre->currentText());
+    TrackV2->setText(Track->text());
+    SetCommentV2Text(Comment->text());
+}
+
+// ---------------------------------------------------------------- enabling the panels
+
+void TMainForm::ID3v1CBClick(QObject* /*Sender*/)
+{
+    const bool on = ID3v1CB->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Title, Artist, Album, Year, Track, Genre, Comment, TitleATA, ArtistATA, AlbumATA, YearATA,
+             TrackATA, GenreATA, CommentATA})
+        control->setEnabled(on);
+}
+
+void TMainForm::ID3v2CBClick(QObject* /*Sender*/)
+{
+    const bool on = ID3v2CB->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             TitleV2, ArtistV2, AlbumV2, TrackV2, ComposerV2, OrgArtistV2, CopyrightV2, URLV2,
+             EncodedByV2, CommentV2, YearV2, GenreV2, TitleV2ATA, ArtistV2ATA, AlbumV2ATA, TrackV2ATA,
+             ComposerV2ATA, OrgArtistV2ATA, CopyrightV2ATA, URLV2ATA, EncodedByV2ATA, CommentV2ATA,
+             YearV2ATA, GenreV2ATA})
+        control->setEnabled(on);
+}
