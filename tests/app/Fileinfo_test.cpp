@@ -34,12 +34,13 @@ Bytes Frames(const Bytes& header, int count, int frameSize)
 }
 
 // A version 2.3 tag area of `area` bytes with a title frame and padding.
-Bytes V2Tag(int area)
+Bytes V2Tag(int area, const std::string& title = "Hello")
 {
     const int size = area - 10;
     const Bytes header = B("ID3") + B({3, 0, 0, (size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F,
                                        size & 0x7F});
-    const Bytes frame = B("TIT2") + B({0, 0, 0, 6, 0, 0, 0}) + B("Hello");
+    const int body = static_cast<int>(title.size()) + 1;
+    const Bytes frame = B("TIT2") + B({0, 0, 0, body, 0, 0, 0}) + B(title);
     return header + frame + Zeros(area - header.size() - frame.size());
 }
 
@@ -296,25 +297,28 @@ TEST_F(FileInfoTest, NeedsExactlyOneSelectedRow)
 
 TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
 {
-    // Three files told apart by their size.
-    AddRow("one.mp3", Frames(Mpeg1Header, 1, 417));
-    AddRow("two.mp3", Frames(Mpeg1Header, 2, 417));
-    AddRow("three.mp3", Frames(Mpeg1Header, 3, 417));
+    // Three files told apart by their size and their title.
+    AddRow("one.mp3", V2Tag(2048, "First") + Frames(Mpeg1Header, 1, 417));
+    AddRow("two.mp3", V2Tag(2048, "Second") + Frames(Mpeg1Header, 2, 417));
+    AddRow("three.mp3", V2Tag(2048, "Third") + Frames(Mpeg1Header, 3, 417));
     SelectOnly(0);
+    MainForm->FileListClick(MainForm->FileList);
 
     struct Step {
         QPushButton* button;
         int row;
         const char* name;
         const char* bytes;
+        const char* title;
     };
     QList<QString> problems;
     OpenFileInfo([&] {
         const Step steps[] = {
-            {FileInfoForm->PreviousBtn, 2, "three.mp3", "1,251 bytes"},   // up from the first row
-            {FileInfoForm->NextBtn, 0, "one.mp3", "417 bytes"},           // down from the last row
-            {FileInfoForm->NextBtn, 1, "two.mp3", "834 bytes"},
-            {FileInfoForm->PreviousBtn, 0, "one.mp3", "417 bytes"},
+            {FileInfoForm->PreviousBtn, 2, "three.mp3", "3,299 bytes", "Third"},   // up from the first row
+            {FileInfoForm->NextBtn, 0, "one.mp3", "2,465 bytes", "First"},         // down from the last row
+            {FileInfoForm->NextBtn, 1, "two.mp3", "2,882 bytes", "Second"},
+            {FileInfoForm->PreviousBtn, 0, "one.mp3", "2,465 bytes", "First"},
+            {FileInfoForm->NextBtn, 1, "two.mp3", "2,882 bytes", "Second"},
         };
         for (const Step& s : steps) {
             s.button->click();
@@ -327,13 +331,22 @@ TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
                 problems << where + QStringLiteral("focused row");
             if (FileInfoForm->Filename->text() != PathOf(s.name) || FileInfoForm->Bytes->text() != QLatin1String(s.bytes))
                 problems << where + FileInfoForm->Filename->text() + QLatin1Char(' ') + FileInfoForm->Bytes->text();
+            // The main window has loaded the new row into its panels.
+            if (MainForm->CurrentItem != s.row || MainForm->TitleV2->text() != QLatin1String(s.title))
+                problems << where + QStringLiteral("panels show row %1, title %2")
+                                        .arg(MainForm->CurrentItem)
+                                        .arg(MainForm->TitleV2->text());
             if (!FileInfoForm->IsShowingModal())
                 problems << where + QStringLiteral("window closed");
         }
         FileInfoForm->CloseBtn->click();
     });
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    // Back in the main window, the last row stepped to stays selected and loaded.
     EXPECT_FALSE(FileInfoForm->isVisible());
+    EXPECT_EQ(MainForm->FileList->selectedItems(), QList<QTreeWidgetItem*>{MainForm->FileList->topLevelItem(1)});
+    EXPECT_EQ(MainForm->CurrentItem, 1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Second"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
