@@ -24,6 +24,22 @@ namespace {
 const QString UnknownValue = QStringLiteral("Unknown");
 const QString FilterArrow = QStringLiteral(" -> ");
 
+// The macros in the order the import scheme's parser tries them;
+// "$ENCODEDBY" is the longest, so an unknown macro leaves its ten characters
+// as the macro.
+const char* const SchemeMacros[] = {"$ARTIST", "$ALBUM", "$TITLE", "$TRACK",
+                                    "$COMMENT", "$YEAR", "$GENRE", "$COMPOSER",
+                                    "$ORIGARTIST", "$COPYRIGHT", "$URL", "$ENCODEDBY"};
+
+bool IsSchemeMacro(const QString& macro)
+{
+    for (const char* known : SchemeMacros) {
+        if (macro == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
 // Filters and extensions count characters as the user sees them, so an
 // accented letter written with a combining mark, or a character outside the
 // basic plane, is one character and never split.
@@ -200,11 +216,6 @@ void TMainForm::HelpBtnClick(QObject* /*Sender*/)
 int TMainForm::NextSchemeMacro(const QString& Scheme, QString& Macro, QString& Prefix,
                                QString& Separator, bool WantSeparator)
 {
-    // The order in which the macros are tried; "$ENCODEDBY" is the longest,
-    // so an unknown macro leaves its ten characters in Macro.
-    static const char* const known[] = {"$ARTIST", "$ALBUM", "$TITLE", "$TRACK",
-                                        "$COMMENT", "$YEAR", "$GENRE", "$COMPOSER",
-                                        "$ORIGARTIST", "$COPYRIGHT", "$URL", "$ENCODEDBY"};
     Macro.clear();
     Prefix.clear();
     Separator.clear();
@@ -213,7 +224,7 @@ int TMainForm::NextSchemeMacro(const QString& Scheme, QString& Macro, QString& P
         Prefix = Scheme;
         return 0;
     }
-    for (const char* tried : known) {
+    for (const char* tried : SchemeMacros) {
         const QString candidate = QString::fromLatin1(tried);
         Macro = Scheme.mid(dollar, candidate.size());
         if (Macro == candidate) {
@@ -269,8 +280,12 @@ void TMainForm::CapitalizeWords(QString& Text)
 
 namespace {
 
-// Reads the import scheme against the name, filling the fields of the table;
-// a macro the table lacks reads nothing of the name.
+// Reads the import scheme against the name, filling the fields of the table.
+// A known macro without a field in this panel (the ID3v2-only ones for the
+// ID3v1 panel) still takes its piece of the name, or the next macro would
+// find its prefix inside that piece: "$ARTIST - $GENRE - $TITLE" would give
+// 'Rock - Song' as the title of 'Band - Rock - Song'. An unknown macro reads
+// nothing.
 void ImportFields(TMainForm& form, const QString& fileName, const QVector<FieldAccess>& fields)
 {
     QString scheme = form.ImportCB->currentText();
@@ -282,12 +297,15 @@ void ImportFields(TMainForm& form, const QString& fileName, const QVector<FieldA
         const int at = form.NextSchemeMacro(scheme, macro, prefix, separator, true);
         if (at == 0 || name.isEmpty())
             break;
+        const FieldAccess* target = nullptr;
         for (const FieldAccess& field : fields) {
-            if (macro == QLatin1String(field.macro)) {
-                field.set(form.ExtractMacroValue(name, prefix, separator));
-                break;
-            }
+            if (macro == QLatin1String(field.macro))
+                target = &field;
         }
+        if (target != nullptr)
+            target->set(form.ExtractMacroValue(name, prefix, separator));
+        else if (IsSchemeMacro(macro))
+            form.ExtractMacroValue(name, prefix, separator);
         scheme = scheme.mid(at - 1 + macro.size());
     }
 }

@@ -260,6 +260,24 @@ TEST_F(SchemesTest, InsertedValuesAreOnlyExpandedByLaterMacros)
     EXPECT_EQ(f->ExpandRenameScheme(), U("$TITLE"));
 }
 
+TEST_F(SchemesTest, RenameGenreComesFromTheGenreNumberOrTheV2Text)
+{
+    f->RenScheme->setEditText(U("$GENRE"));
+    EXPECT_EQ(f->ExpandRenameScheme(), U("Unknown"));   // NoGenre, GenreV2 blank
+
+    f->Genre->setCurrentIndex(f->Genre->findText(U("Rock")));
+    EXPECT_EQ(f->ExpandRenameScheme(), U("Rock"));
+
+    f->Genre->setCurrentIndex(0);   // the empty item is no genre
+    EXPECT_EQ(f->ExpandRenameScheme(), U("Unknown"));
+
+    f->Genre->setCurrentIndex(f->Genre->findText(U("Rock")));
+    f->GenreV2->setEditText(U("Krautrock"));
+    EXPECT_EQ(f->ExpandRenameScheme(), U("Krautrock"));
+    f->ID3v2CB->setChecked(false);
+    EXPECT_EQ(f->ExpandRenameScheme(), U("Rock"));
+}
+
 TEST_F(SchemesTest, MacrosHelpListsEveryMacro)
 {
     f->HelpBtnClick(f->HelpBtn);
@@ -370,8 +388,9 @@ TEST_F(SchemesTest, ImportSchemesThatDoNotFitFillLessOrNothing)
         const char* title;
     };
     const Case cases[] = {
-        // $GENRE has no ID3v1 field: it reads nothing, the next prefix is found further on
+        // $GENRE has no ID3v1 field, but its piece of the name is not the next field's
         {"$GENRE - $ARTIST - $TITLE", "Rock - Band - Song.mp3", "Band", "Song"},
+        {"$ARTIST - $GENRE - $TITLE", "Band - Rock - Song.mp3", "Band", "Song"},
         {"[$ARTIST]", "Band.mp3", "", nullptr},
         {"$ARTIST - $FOO - $TITLE", "Band - x - Song", "Band - X - Song", nullptr},
         {"$FOO-$TITLE", "a-b", nullptr, nullptr},
@@ -464,15 +483,15 @@ TEST_F(SchemesTest, ImportFillsEveryV2Field)
     EXPECT_EQ(f->URLV2->text(), U("u"));
     EXPECT_EQ(f->EncodedByV2->text(), U("e_e"));
 
-    // Into the ID3v1 panel the ID3v2-only macros read nothing of the name,
-    // so the comment's prefix is found where the genre's value begins.
+    // Into the ID3v1 panel the ID3v2-only macros have no field, yet still
+    // take their pieces of the name.
     f->ImportV1FromFileName(U("t|a|al|1999|7|g|c|co|oa|cr|u|e.mp3"));
     EXPECT_EQ(f->Title->text(), U("t"));
     EXPECT_EQ(f->Artist->text(), U("a"));
     EXPECT_EQ(f->Album->text(), U("al"));
     EXPECT_EQ(f->Year->currentText(), U("1999"));
     EXPECT_EQ(f->Track->text(), U("7"));
-    EXPECT_EQ(f->Comment->text(), U("g"));
+    EXPECT_EQ(f->Comment->text(), U("c"));
 }
 
 TEST_F(SchemesTest, ImportFiltersCleanTheValuesAfterCapitalising)
