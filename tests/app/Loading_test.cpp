@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 #include <sys/stat.h>
@@ -138,6 +139,17 @@ TEST_F(LoadingTest, WindowHasItsDesignedFormAndStaysQuietWhileAdding)
     EXPECT_LE(label.bottom(), gauge.top());
     w->Close();
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(LoadingTest, UpdateRightAfterShowingPutsTheWindowOnScreen)
+{
+    // The adding loops that follow process no events: unless the window is
+    // exposed by now, neither it nor its moving bar would ever be seen.
+    LoadingForm->Show();
+    LoadingForm->Update();
+    ASSERT_NE(LoadingForm->windowHandle(), nullptr);
+    EXPECT_TRUE(LoadingForm->windowHandle()->isExposed());
+    LoadingForm->Close();
 }
 
 TEST_F(LoadingTest, CancelFlagIsClearedAtEveryShowingAndStopsTheLoops)
