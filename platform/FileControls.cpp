@@ -103,9 +103,16 @@ bool TDirectoryListBox::SetDirectory(const QString& dir)
 
 void TDirectoryListBox::Update()
 {
+    // A folder removed since it was shown gives way to the nearest one above
+    // it that is still there.
+    while (!DirectoryExists(directory_) && directory_ != QLatin1String("/"))
+        directory_ = QFileInfo(directory_).path();
     Fill();
     if (fileList_)
         fileList_->SetDirectory(directory_);
+    emit Change();
+    if (OnChange)
+        OnChange();
 }
 
 void TDirectoryListBox::SetFileList(TFileListBox* list)

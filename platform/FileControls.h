@@ -48,7 +48,8 @@ public:
     // False, with nothing changed, when the folder does not exist. Points
     // the linked file list at the new folder, then runs OnChange.
     bool SetDirectory(const QString& dir);
-    // Reads the current folder's sub-folders again and refreshes the file list.
+    // Reads the current folder's sub-folders again (moving up when it has
+    // gone), refreshes the file list, then runs OnChange.
     void Update();
 
     TFileListBox* FileList() const { return fileList_; }

@@ -84,9 +84,13 @@ TEST_F(MainAddingTest, AddFilesHandsThePickersFreshChoiceToTheList)
     PickerForm->SelectedLbl->setText(QStringLiteral("1 file"));
 
     bool emptyWhenShown = false;
+    QString shownLabel;
+    PickerForm->DirList->SetDirectory(root + "x");
+    PickerForm->ShownLbl->setText(QStringLiteral("stale"));
     WhenModal([&] {
         emptyWhenShown = PickerForm->Selected->count() == 0 && PickerForm->SelectedDirs->isEmpty()
                          && PickerForm->SelectedLbl->text() == QLatin1String("0 files");
+        shownLabel = PickerForm->ShownLbl->text();
         PickerForm->DirList->SetDirectory(root + "x");
         PickerForm->AddAll->click();
         PickerForm->DirList->SetDirectory(root + "x/sub");
@@ -95,6 +99,7 @@ TEST_F(MainAddingTest, AddFilesHandsThePickersFreshChoiceToTheList)
     });
     MainForm->AddFileBtn->click();
     EXPECT_TRUE(emptyWhenShown);
+    EXPECT_EQ(shownLabel, QStringLiteral("2 files"));   // counted afresh at the showing
     EXPECT_EQ(Rows(), (QStringList{"x/|a.mp3", "x/|b.MP3", "x/sub/|c.mp2"}));
     EXPECT_TRUE(MainForm->FileList->isVisible());
     EXPECT_FALSE(LoadingForm->isVisible());

@@ -95,6 +95,17 @@ TEST_F(FileControlsTest, FolderTreeShowsTheWayDownAndTheVisibleSubFolders)
     EXPECT_EQ(tree.Directory(), root + "/Rock");
     EXPECT_EQ(changes, 2);
 
+    // Update reads the disk again; a folder that has gone gives way to its parent.
+    ::mkdir(dir.File("Rock/Live").c_str(), 0755);
+    tree.Update();
+    EXPECT_EQ(Entries(tree).last(), root + "/Rock/Live");
+    EXPECT_EQ(changes, 3);
+    ASSERT_TRUE(tree.SetDirectory(root + "/Rock/Live"));
+    ::rmdir(dir.File("Rock/Live").c_str());
+    tree.Update();
+    EXPECT_EQ(tree.Directory(), root + "/Rock");
+    EXPECT_EQ(files.Items(), QStringList{"song.mp3"});
+
     ASSERT_TRUE(tree.SetDirectory(QStringLiteral("/")));
     EXPECT_EQ(tree.Directory(), QStringLiteral("/"));
     EXPECT_EQ(files.Directory(), QStringLiteral("/"));
