@@ -29,28 +29,6 @@ std::unique_ptr<char[]> Owned(char* text)
     return std::unique_ptr<char[]>(text);
 }
 
-// A frame's text as a window sees it: UTF-8 when the frame says so, one
-// byte one character otherwise.
-QString V2Text(const ID3_Tag& tag, const char* id, char* (ID3_Tag::*getter)() const)
-{
-    const auto text = Owned((tag.*getter)());
-    const unsigned char slot = ID3_Tag::FrameIndex(id);
-    const bool utf8 = slot != NoFrameIndex && tag.Frames[slot].Present && tag.Frames[slot].DataSize > 0
-        && tag.Frames[slot].Body[0] == 3;
-    return utf8 ? QString::fromUtf8(text.get()) : ToAnsiString(text.get());
-}
-
-// Text for the ID3v1 block, one character one byte; what ISO-8859-1 cannot
-// hold becomes "?".
-QByteArray V1Bytes(const QString& text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text)
-        bytes.append(c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?');
-    return bytes;
-}
-
 // The number at the start of the text as the run-time's decimal conversion
 // reads it: white space, an optional sign, digits; 0 when there are none.
 long LeadingNumber(const QString& text)
@@ -155,28 +133,28 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
         TagFile->ReadV2();
 
         ID3_Tag& tag = *TagFile;
-        tag.SetV1Title(V1Bytes(V2Text(tag, "TIT2", &ID3_Tag::GetV2Title).left(30)).constData());
-        tag.SetV1Artist(V1Bytes(V2Text(tag, "TPE1", &ID3_Tag::GetV2Artist).left(30)).constData());
-        tag.SetV1Album(V1Bytes(V2Text(tag, "TALB", &ID3_Tag::GetV2Album).left(30)).constData());
-        tag.SetV1Year(V1Bytes(V2Text(tag, "TYER", &ID3_Tag::GetV2Year).left(4)).constData());
+        tag.SetV1Title(ToTagBytes(V2FrameText(tag.GetV2Title(), "TIT2").left(30)).constData());
+        tag.SetV1Artist(ToTagBytes(V2FrameText(tag.GetV2Artist(), "TPE1").left(30)).constData());
+        tag.SetV1Album(ToTagBytes(V2FrameText(tag.GetV2Album(), "TALB").left(30)).constData());
+        tag.SetV1Year(ToTagBytes(V2FrameText(tag.GetV2Year(), "TYER").left(4)).constData());
 
         // The block's track byte holds 1 to 255; any other number, or none,
         // leaves the block without a track rather than with a wrapped one.
-        const long track = LeadingNumber(V2Text(tag, "TRCK", &ID3_Tag::GetV2Track).left(3));
+        const long track = LeadingNumber(V2FrameText(tag.GetV2Track(), "TRCK").left(3));
         if (track >= 1 && track <= 255)
             tag.SetV1Track(static_cast<std::uint8_t>(track));
 
-        QString genreText = V2Text(tag, "TCON", &ID3_Tag::GetV2Genre).left(30);
+        QString genreText = V2FrameText(tag.GetV2Genre(), "TCON").left(30);
         const int genre = ParseGenreReference(genreText, static_cast<int>(genreText.size()));
         if (genre >= 0 && genre < GenreCount)
             tag.SetV1Genre(static_cast<std::uint8_t>(genre));
         else
-            tag.SetV1Genre(ID3_Tag::GenreIndex(V1Bytes(genreText).constData()));
+            tag.SetV1Genre(ID3_Tag::GenreIndex(ToTagBytes(genreText).constData()));
 
-        QString comment = V2Text(tag, "COMM", &ID3_Tag::GetV2Comment).left(100);
+        QString comment = V2FrameText(tag.GetV2Comment(), "COMM").left(100);
         ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
         ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
-        tag.SetV1Comment(V1Bytes(comment.left(30)).constData());
+        tag.SetV1Comment(ToTagBytes(comment.left(30)).constData());
 
         if (tag.WriteV1()) {
             UpdateListItem(i);
