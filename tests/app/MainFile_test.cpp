@@ -189,6 +189,44 @@ TEST_F(FileTest, SavingV2KeepsEveryFrameThePanelDoesNotShow)
     EXPECT_NE(FindBytes(after, tpe1), std::string::npos);
 }
 
+TEST_F(FileTest, TagsTheSaveCouldNotKeepWholeAreLeftAlone)
+{
+    const Bytes tit2 = V2Frame("TIT2", TextBody("Old"));
+    struct Case {
+        const char* what;
+        Bytes tag;
+    };
+    const Case cases[] = {
+        {"two TXXX", V2Tag(tit2 + V2Frame("TXXX", TextBody("A") + B({0}) + B("1"))
+                           + V2Frame("TXXX", TextBody("B") + B({0}) + B("2")), 3, 100)},
+        {"two pictures", V2Tag(tit2 + V2Frame("APIC", B({0}) + B("image/png") + B({0, 3, 0}) + Zeros(20, 1))
+                               + V2Frame("APIC", B({0}) + B("image/png") + B({0, 4, 0}) + Zeros(20, 2)), 3, 100)},
+        {"unknown id", V2Tag(tit2 + V2Frame("XSOP", TextBody("Sort")), 3, 100)},
+        {"version 2.2", B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(9 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old")
+                            + Zeros(50)},
+    };
+    const QString box = QStringLiteral("Error saving MP3 File (its ID3v2 tag holds frames that saving would lose)\n\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what) + ".mp3";
+        const Bytes original = c.tag + MpegFrames(1);
+        const int row = AddFile(name, original);
+        Load(row);
+        MainForm->TitleV2->setText(QStringLiteral("New"));
+        boxes.clear();
+        EXPECT_FALSE(MainForm->SaveItemV2(row));
+        EXPECT_EQ(boxes, QStringList({box + PathOf(name)}));
+        EXPECT_EQ(ReadFile(dir.File(name)), original);
+    }
+    // One frame of each id, all of them known: saved as usual.
+    const int row = AddFile("plain.mp3", V2Tag(tit2 + V2Frame("TXXX", TextBody("A") + B({0}) + B("1")), 3, 100)
+                                             + MpegFrames(1));
+    Load(row);
+    boxes.clear();
+    EXPECT_TRUE(MainForm->SaveItemV2(row));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
 TEST_F(FileTest, AFieldEditedBackAfterASaveIsWrittenAgain)
 {
     const int row = AddFile("back.mp3", V2Tag(V2Frame("TIT2", TextBody("A")), 3, 500) + MpegFrames(1));

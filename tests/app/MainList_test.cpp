@@ -1,0 +1,329 @@
+// The file list as a whole: selection and the current row, keys, playing,
+// the context menu, sorting by each kind of column, refresh and clear.
+#include "MainTestSupport.h"
+
+#include "ID3_Tag.h"
+
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace {
+
+using namespace maintest;
+
+class ListTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        MainForm->UseImport->setChecked(false);
+    }
+
+    // Three files with titles, rows 0 to 2.
+    void AddThree()
+    {
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            AddFile(name, V2Tag(V2Frame("TIT2", TextBody(std::string("Title ") + name))) + MpegFrames(1));
+    }
+
+    // A row with given texts and no file behind it, for the sort keys.
+    int AddRow(const QString& caption, const QMap<int, QString>& subItems)
+    {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, caption);
+        for (auto it = subItems.begin(); it != subItems.end(); ++it)
+            item->setText(it.key() + 1, it.value());
+        MainForm->FileList->addTopLevelItem(item);
+        return MainForm->FileList->Count() - 1;
+    }
+
+    QStringList Captions()
+    {
+        QStringList out;
+        for (int row = 0; row < MainForm->FileList->Count(); ++row)
+            out << MainForm->FileList->Caption(row);
+        return out;
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        MainForm->FileListKeyUp(MainForm->FileList, key, modifiers);
+    }
+
+    void Sort(int column) { MainForm->FileListColumnClick(MainForm->FileList, column); }
+};
+
+TEST_F(ListTest, EmptyListIgnoresClicksKeysAndPlaying)
+{
+    MainForm->FileListClick(MainForm->FileList);
+    MainForm->FileListDblClick(MainForm->FileList);
+    Key(0x28);
+    EXPECT_EQ(MainForm->CurrentItem, -1);
+    EXPECT_FALSE(MainForm->DeleteBtn->isEnabled());
+    Key(0x41, Qt::ControlModifier);
+    EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
+    EXPECT_FALSE(MainForm->SaveBtn->isEnabled());
+    EXPECT_EQ(MainForm->CurrentItem, -1);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ListTest, ClicksMoveTheCurrentRow)
+{
+    AddThree();
+    Select({1});
+    EXPECT_EQ(MainForm->CurrentItem, 1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Title b.mp3"));
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("b.mp3"));
+    EXPECT_TRUE(MainForm->SaveBtn->isEnabled());
+    EXPECT_TRUE(MainForm->RenameBtn->isEnabled());
+    EXPECT_TRUE(MainForm->DeleteBtn->isEnabled());
+    EXPECT_FALSE(MainForm->DeleteID3v1Btn->isEnabled());
+
+    // Ctrl+click on another row: the current row stays selected, no reload.
+    MainForm->TitleV2->setText(QStringLiteral("being edited"));
+    Select({1, 2});
+    EXPECT_EQ(MainForm->CurrentItem, 1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("being edited"));
+    EXPECT_TRUE(MainForm->DeleteID3v1Btn->isEnabled());
+    EXPECT_TRUE(MainForm->DeleteID3v2Btn->isEnabled());
+
+    // The current row deselected: the lowest selected row takes its place.
+    Select({2, 0});
+    EXPECT_EQ(MainForm->CurrentItem, 0);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Title a.mp3"));
+
+    // Nothing selected: no current row.
+    Select({});
+    EXPECT_EQ(MainForm->CurrentItem, -1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QString());
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
+    for (QWidget* button : std::initializer_list<QWidget*>{MainForm->SaveBtn, MainForm->DeleteBtn,
+                                                            MainForm->RenameBtn, MainForm->DeleteID3v1Btn,
+                                                            MainForm->DeleteID3v2Btn})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(ListTest, ClickOnEmptySpaceBelowTheRowsClearsTheSelection)
+{
+    AddThree();
+    Select({0});
+    QWidget* viewport = MainForm->FileList->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(20, viewport->height() - 5));
+    EXPECT_EQ(MainForm->CurrentItem, -1);
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
+
+    const QRect second = MainForm->FileList->visualItemRect(MainForm->FileList->Item(1));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_EQ(MainForm->CurrentItem, 1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Title b.mp3"));
+}
+
+TEST_F(ListTest, OnlyTheNavigationAndLetterKeysReload)
+{
+    AddThree();
+    struct Case {
+        int key;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {0x42, true},  {0x59, true},  {0x26, true},  {0x28, true},  {0x20, true},  {0x24, true},
+        {0x62, true},  {0x79, true},  {0x41, false}, {0x5A, false}, {0x25, false}, {0x27, false},
+        {0x2E, false}, {0x60, false}, {0x61, false}, {0x7A, false}, {0x7B, false},
+    };
+    for (const Case& c : cases) {
+        MainForm->FileList->clearSelection();
+        MainForm->FileList->SetSelected(2, true);
+        MainForm->CurrentItem = -1;
+        Key(c.key);
+        EXPECT_EQ(MainForm->CurrentItem, c.reloads ? 2 : -1) << std::hex << c.key;
+    }
+}
+
+TEST_F(ListTest, CtrlASelectsEverythingAndLoadsTheFirstRowOnlyWithoutACurrentOne)
+{
+    AddThree();
+    Key(0x41, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->FileList->SelCount(), 3);
+    EXPECT_EQ(MainForm->CurrentItem, 0);
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("a.mp3"));
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Title a.mp3"));
+    EXPECT_EQ(MainForm->FileList->Focused(), 0);
+
+    Select({2});
+    MainForm->TitleV2->setText(QStringLiteral("being edited"));
+    Key(0x41, Qt::ControlModifier);
+    EXPECT_EQ(MainForm->FileList->SelCount(), 3);
+    EXPECT_EQ(MainForm->CurrentItem, 2);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("being edited"));
+}
+
+TEST_F(ListTest, PlayingNeedsExactlyOneRow)
+{
+    AddThree();
+    Select({0, 1});
+    MainForm->FileListDblClick(MainForm->FileList);
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("You must have only one file selected to play it!")}));
+    EXPECT_TRUE(opened.isEmpty());
+
+    Select({1});
+    MainForm->PlayMP3MIClick(MainForm->PlayMP3MI);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), PathOf("b.mp3"));
+}
+
+TEST_F(ListTest, ContextMenuFollowsTheSelection)
+{
+    AddThree();
+    struct Case {
+        std::initializer_list<int> rows;
+        bool some;
+        bool play;
+    };
+    const Case cases[] = {{{}, false, false}, {{0}, true, true}, {{0, 2}, true, false}};
+    for (const Case& c : cases) {
+        MainForm->FileList->clearSelection();
+        for (int row : c.rows)
+            MainForm->FileList->SetSelected(row, true);
+        bool handled = false;
+        MainForm->FileListContextPopup(MainForm->FileList, QPoint(), handled);
+        EXPECT_TRUE(MainForm->MP3Options->isVisible());
+        MainForm->MP3Options->hide();
+        for (QAction* item : {MainForm->WriteID3v1, MainForm->WriteID3v2, MainForm->CreateID3v1, MainForm->CreateID3v2})
+            EXPECT_EQ(item->isEnabled(), c.some);
+        EXPECT_EQ(MainForm->PlayMP3->isEnabled(), c.play);
+    }
+}
+
+TEST_F(ListTest, DiagnosticsNameTheFirstSelectedAndTheFocusedRow)
+{
+    AddThree();
+    MainForm->DebugMemo->clear();
+    MainForm->FileList->SetSelected(1, true);
+    MainForm->FileList->SetSelected(2, true);
+    MainForm->FileList->SetFocused(2);
+    MainForm->FileListClick(MainForm->FileList);
+    EXPECT_EQ(MainForm->DebugMemo->toPlainText(),
+              QStringLiteral("FileList->ItemIndex:   1\nFileList->ItemFocused: c.mp3"));
+}
+
+TEST_F(ListTest, SortingByEachKindOfColumn)
+{
+    AddRow(QStringLiteral("b.mp3"), {{fcSize, "30,000,000"}, {fcLength, "9:59"}, {fcBitrate, "128"},
+                                     {fcModifiedTS, "1500000000"}, {fcTitle, "beta"}});
+    AddRow(QStringLiteral("ABC.mp3"), {{fcSize, "999"}, {fcLength, "10:00"}, {fcBitrate, "96"},
+                                       {fcModifiedTS, "-1900000000"}, {fcTitle, "Alpha"}});
+    AddRow(QStringLiteral("abc.mp3"), {{fcSize, "1,000"}, {fcLength, "0:30"}, {fcBitrate, "x"},
+                                       {fcModifiedTS, "900000000"}, {fcTitle, "gamma"}});
+    struct Case {
+        int column;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {fcSize + 1, {"ABC.mp3", "abc.mp3", "b.mp3"}},
+        {fcSize + 1, {"b.mp3", "abc.mp3", "ABC.mp3"}},   // the same header again: descending
+        {fcSize + 1, {"ABC.mp3", "abc.mp3", "b.mp3"}},   // and ascending once more
+        {fcTitle + 1, {"ABC.mp3", "b.mp3", "abc.mp3"}},  // letter case ignored
+        {fcLength + 1, {"abc.mp3", "b.mp3", "ABC.mp3"}},
+        {fcBitrate + 1, {"abc.mp3", "ABC.mp3", "b.mp3"}},   // no number counts as 0
+        // A date from 2044 on is a negative packed number, and still the latest.
+        {fcModified + 1, {"abc.mp3", "b.mp3", "ABC.mp3"}},
+        // abc.mp3 and ABC.mp3 are equal: they keep the order they had.
+        {0, {"abc.mp3", "ABC.mp3", "b.mp3"}},
+        {fcDirectory + 1, {"abc.mp3", "ABC.mp3", "b.mp3"}},
+    };
+    for (const Case& c : cases) {
+        Sort(c.column);
+        EXPECT_EQ(Captions(), c.order) << c.column;
+    }
+    EXPECT_EQ(MainForm->SortColumn, fcDirectory + 1);
+    EXPECT_FALSE(MainForm->SortDescending);
+}
+
+TEST_F(ListTest, SortingKeepsTheCurrentRowAndTheSelection)
+{
+    AddThree();
+    Select({0});
+    MainForm->FileList->SetSelected(1, true);
+    Sort(0);
+    Sort(0);   // descending: c, b, a
+    ASSERT_EQ(Captions(), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    EXPECT_EQ(MainForm->CurrentItem, 2);
+    EXPECT_TRUE(MainForm->FileList->IsSelected(2));
+    EXPECT_TRUE(MainForm->FileList->IsSelected(1));
+    EXPECT_FALSE(MainForm->FileList->IsSelected(0));
+
+    // The one-row save goes to the file the panels show.
+    MainForm->TitleV2->setText(QStringLiteral("Saved"));
+    ASSERT_TRUE(MainForm->SaveItemV2(MainForm->CurrentItem));
+    EXPECT_NE(FindBytes(ReadFile(dir.File("a.mp3")), B("Saved")), std::string::npos);
+}
+
+TEST_F(ListTest, RefreshDropsVanishedRowsAndRereadsTheRest)
+{
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
+        AddFile(name, MpegFrames(1));
+    Select({4});
+    std::remove(dir.File("b.mp3").c_str());
+    std::remove(dir.File("c.mp3").c_str());
+    WriteFile(dir.File("d.mp3"), MpegFrames(1) + V1Block("Now Tagged"));
+
+    MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
+    EXPECT_EQ(Captions(), QStringList({"a.mp3", "d.mp3", "e.mp3"}));
+    EXPECT_EQ(MainForm->FileList->SubItem(1, fcTitle), QStringLiteral("Now Tagged"));
+    EXPECT_EQ(MainForm->FileList->ImageIndex(1), tgV1Only);
+    EXPECT_EQ(LoadingForm->ProgressBar->Progress(), 5);
+    EXPECT_EQ(LoadingForm->ProgressBar->MaxValue(), 5);
+    EXPECT_FALSE(LoadingForm->isVisible());
+    EXPECT_TRUE(MainForm->FileList->isVisible());
+    // The current row moved up with the removals before it.
+    EXPECT_EQ(MainForm->CurrentItem, 2);
+    EXPECT_TRUE(MainForm->FileList->IsSelected(2));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Its own file gone, the panels go with it.
+    std::remove(dir.File("e.mp3").c_str());
+    MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
+    EXPECT_EQ(Captions(), QStringList({"a.mp3", "d.mp3"}));
+    EXPECT_EQ(MainForm->CurrentItem, -1);
+    EXPECT_FALSE(MainForm->SaveBtn->isEnabled());
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
+
+    std::remove(dir.File("a.mp3").c_str());
+    std::remove(dir.File("d.mp3").c_str());
+    MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
+    EXPECT_EQ(MainForm->FileList->Count(), 0);
+    EXPECT_EQ(LoadingForm->ProgressBar->Progress(), LoadingForm->ProgressBar->MaxValue());
+}
+
+TEST_F(ListTest, ClearAsksAndEmptiesTheListButNotTheFolder)
+{
+    MainForm->ClearMP3MIClick(MainForm->ClearMP3MI);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(beeps, 0);
+
+    AddThree();
+    Select({1});
+    MainForm->ClearMP3MIClick(MainForm->ClearMP3MI);   // answered No
+    const QString question =
+        QStringLiteral("ACTION:\nClear current list of MP3s?\n\nThe actual files will NOT be deleted.");
+    EXPECT_EQ(boxes, QStringList({question}));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(MainForm->FileList->Count(), 3);
+    EXPECT_EQ(MainForm->CurrentItem, 1);
+
+    AnswerYes();
+    MainForm->ClearMP3BtnClick(MainForm->ClearMP3Btn);
+    EXPECT_EQ(MainForm->FileList->Count(), 0);
+    EXPECT_EQ(MainForm->CurrentItem, -1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QString());
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
+    EXPECT_EQ(MainForm->Genre->currentIndex(), 0);
+    EXPECT_FALSE(MainForm->SaveBtn->isEnabled());
+    EXPECT_FALSE(MainForm->DeleteBtn->isEnabled());
+    EXPECT_FALSE(MainForm->RenameBtn->isEnabled());
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        EXPECT_TRUE(PathExists(dir.File(name)));
+}
+
+}  // namespace
