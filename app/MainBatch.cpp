@@ -15,16 +15,6 @@
 
 namespace {
 
-// The options window's check boxes are read where they stand, by their
-// names, as the commands need them.
-bool OptionChecked(const char* name)
-{
-    if (!OptionsForm)
-        return false;
-    const auto* box = OptionsForm->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    return box && box->isChecked();
-}
-
 QByteArray NativePath(const QString& path)
 {
     return QFile::encodeName(path);
@@ -57,7 +47,7 @@ void TMainForm::RestoreCursor()
 
 void TMainForm::EndBatchBeep()
 {
-    if (OptionChecked("EndBeep"))
+    if (OptionsForm->EndBeep->isChecked())
         Beep();
 }
 
@@ -121,7 +111,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
 
     if (IsRow(CurrentItem)) {
         SaveItem(CurrentItem);   // a failure has shown its own box
-        if (OptionChecked("AutoAdvanceSave"))
+        if (OptionsForm->AutoAdvanceSave->isChecked())
             SetRowSelected(CurrentItem, false);
     }
 
@@ -162,7 +152,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
-    } else if (OptionChecked("AutoAdvanceSave") && CurrentItem < FileList->topLevelItemCount() - 1) {
+    } else if (OptionsForm->AutoAdvanceSave->isChecked() && CurrentItem < FileList->topLevelItemCount() - 1) {
         ++CurrentItem;
     }
     ReselectCurrentItem(SaveBtn);
@@ -216,7 +206,7 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
     RestoreCursor();
 
     if (!several) {
-        if (OptionChecked("AutoAdvanceDelete") && CurrentItem < FileList->topLevelItemCount() - 1)
+        if (OptionsForm->AutoAdvanceDelete->isChecked() && CurrentItem < FileList->topLevelItemCount() - 1)
             ++CurrentItem;
     } else {
         EndBatchBeep();

@@ -13,29 +13,16 @@
 
 #include "ID3_Tag.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QListWidget>
 
 namespace {
 
-bool BoxChecked(QWidget* form, const char* name)
-{
-    if (!form)
-        return false;
-    const auto* box = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    return box && box->isChecked();
-}
-
 QStringList RenameFilters()
 {
     QStringList entries;
-    if (!FiltersForm)
-        return entries;
-    const auto* box = FiltersForm->findChild<QListWidget*>(QStringLiteral("RenameFilterBox"));
-    if (box)
-        for (int i = 0; i < box->count(); ++i)
-            entries << box->item(i)->text();
+    for (int i = 0; i < FiltersForm->RenameFilterBox->count(); ++i)
+        entries << FiltersForm->RenameFilterBox->item(i)->text();
     return entries;
 }
 
@@ -113,7 +100,7 @@ void TMainForm::RenameItem(int Row)
         return;
     TrimPanels();
     QString name = ExpandRenameScheme();
-    if (BoxChecked(FiltersForm, "RenFilters"))
+    if (FiltersForm->RenFilters->isChecked())
         name = ApplyCharFilters(RenameFilters(), name);
     if (CollapseRepeatedRename->isChecked())
         name = CollapseRepeats(name);
@@ -169,7 +156,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     }
     TagFile->CloseFile();   // no handle of ours may stay on a file being renamed
     RenameItem(CurrentItem);
-    if (BoxChecked(OptionsForm, "AutoAdvanceRename"))
+    if (OptionsForm->AutoAdvanceRename->isChecked())
         SetRowSelected(CurrentItem, false);
 
     if (several) {
@@ -205,7 +192,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
-    } else if (BoxChecked(OptionsForm, "AutoAdvanceRename")
+    } else if (OptionsForm->AutoAdvanceRename->isChecked()
                && CurrentItem < FileList->topLevelItemCount() - 1) {
         ++CurrentItem;
     }

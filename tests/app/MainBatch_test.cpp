@@ -130,11 +130,6 @@ inline std::string FrameText(const Parsed& p, const std::string& id)
     return text;
 }
 
-inline QAbstractButton* OptionBox(const char* name)
-{
-    return OptionsForm->findChild<QAbstractButton*>(QString::fromLatin1(name));
-}
-
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -290,9 +285,9 @@ TEST_F(BatchTest, TheCursorComesBackAndTheEndBeepFollowsTheOption)
     EXPECT_EQ(Screen->Cursor(), crArrow);
     Screen->SetCursor(crDefault);
 
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
     MainForm->EndBatchBeep();
-    OptionBox("EndBeep")->setChecked(false);
+    OptionsForm->EndBeep->setChecked(false);
     MainForm->EndBatchBeep();
     EXPECT_EQ(beeps, 1);
 }
@@ -304,8 +299,8 @@ TEST_F(BatchTest, SaveOfOneRowWritesBothPanelsAndAdvancesUnlessOnTheLastRow)
     const Bytes audio = Audio();
     AddFile("one.mp3", audio);
     AddFile("two.mp3", audio);
-    OptionBox("AutoAdvanceSave")->setChecked(true);
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->AutoAdvanceSave->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
     MainForm->UseImport->setChecked(false);
 
     Select({0});
@@ -336,8 +331,8 @@ TEST_F(BatchTest, SaveOfSeveralRowsImportsTheUntaggedFilesAndEndsOnRowZero)
     AddFile("Alpha-One.mp3", audio);
     AddFile("Beta-Two.mp3", audio);
     AddFile("Gamma-Three.mp3", audio);
-    OptionBox("AutoAdvanceSave")->setChecked(false);
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->AutoAdvanceSave->setChecked(false);
+    OptionsForm->EndBeep->setChecked(true);
     MainForm->UseImport->setChecked(true);
     MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST-$TITLE"));
 
@@ -382,7 +377,7 @@ TEST_F(BatchTest, SaveOfSeveralRowsIgnoringTagsReplacesThemAndListsOnlyTheEnable
     MainForm->ID3v1CB->SetChecked(false);
     // The current row, still selected, is saved from the panels first and
     // then overwritten by the pass like the others.
-    OptionBox("AutoAdvanceSave")->setChecked(false);
+    OptionsForm->AutoAdvanceSave->setChecked(false);
 
     Select({0, 1});
     MainForm->SaveBtnClick(MainForm->SaveBtn);
@@ -462,7 +457,7 @@ TEST_F(BatchTest, DeleteOfOneRowWithOnlyID3v1TakesTheLastBlockAndKeepsTheID3v2Ta
     const Bytes audio = Audio();
     AddFile("a.mp3", tag + audio + V1("One"));
     AddFile("b.mp3", audio);
-    OptionBox("AutoAdvanceDelete")->setChecked(true);
+    OptionsForm->AutoAdvanceDelete->setChecked(true);
     MainForm->ID3v2CB->SetChecked(false);
 
     Select({0});
@@ -534,7 +529,7 @@ TEST_F(BatchTest, ApplyToAllWritesOneFieldIntoEverySelectedFileAndKeepsTheOthers
     AddFile("a.mp3", V2(TextFrame("TIT2", "Title A") + TextFrame("TPE1", "Artist A")) + audio + v1a);
     AddFile("b.mp3", audio + V1("Keep B"));
     MainForm->UseImport->setChecked(false);
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
 
     Select({0, 1});
     MainForm->CommentV2->setPlainText(QStringLiteral("line one\nline two"));
@@ -646,9 +641,8 @@ protected:
         MainForm->ConfirmOnRename->setChecked(false);
         MainForm->IgnoreID3->setChecked(false);
         MainForm->PadTrack->setChecked(false);
-        OptionBox("AutoAdvanceRename")->setChecked(false);
-        if (auto* filters = FiltersForm->findChild<QAbstractButton*>(QStringLiteral("RenFilters")))
-            filters->setChecked(false);
+        OptionsForm->AutoAdvanceRename->setChecked(false);
+        FiltersForm->RenFilters->setChecked(false);
     }
 
     // Rename of the one current row; the question about saving first is No.
@@ -739,6 +733,21 @@ TEST_F(RenameTest, TagTextThatWouldLeaveTheFolderOrCannotBeANameIsRefused)
     }
 }
 
+TEST_F(RenameTest, ARenameFilterThatReplacesTheSlashFirstLetsTheRenameThrough)
+{
+    const Bytes bytes = Audio();
+    AddFile("x.mp3", bytes);
+    FiltersForm->RenameFilterBox->addItem(QStringLiteral("/ -> -"));
+    FiltersForm->RenFilters->setChecked(true);
+
+    Select({0});
+    SetArtistTitle(QStringLiteral("AC/DC"), QStringLiteral("Song"));
+    RenameCurrent();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(Caption(0), QStringLiteral("AC-DC-Song.mp3"));
+    EXPECT_EQ(Read("AC-DC-Song.mp3"), bytes);
+}
+
 TEST_F(RenameTest, TheSameNameIsNoFileOperationAndALetterCaseChangeIsARename)
 {
     const Bytes bytes = Audio() + V1("x");
@@ -770,8 +779,8 @@ TEST_F(RenameTest, SeveralRowsAreNamedFromTheirOwnTagsAndRowZeroBecomesCurrent)
     AddFile("3.mp3", audio + V1("Three", "Band"));
     AddFile("4.mp3", audio + V1("Taken", "Band"));
     WriteFile(dir.File("Band-Taken.mp3"), B("someone else's"));
-    OptionBox("AutoAdvanceRename")->setChecked(true);
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->AutoAdvanceRename->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
     MainForm->ID3v2CB->SetChecked(false);
 
     Select({0, 1, 3, 2}, 1);
@@ -802,7 +811,7 @@ TEST_F(RenameTest, SeveralRowsIgnoringTagsAreNamedAndTaggedFromTheirFileNames)
     MainForm->IgnoreID3->setChecked(true);
     MainForm->SaveOnRen->setChecked(true);
     MainForm->ID3v2CB->SetChecked(false);
-    OptionBox("AutoAdvanceRename")->setChecked(true);
+    OptionsForm->AutoAdvanceRename->setChecked(true);
 
     Select({0, 1});
     MainForm->RenameBtnClick(MainForm->RenameBtn);
@@ -875,7 +884,7 @@ TEST_F(RenameTest, UndoGivesTheAddedNameBackWithoutTagsAndNeverOverAnotherFile)
     AddFile("b.mp3", audio + V1("Two", "Band"));
     AddFile("c.mp3", audio);
     MainForm->ID3v2CB->SetChecked(false);
-    OptionBox("AutoAdvanceRename")->setChecked(true);
+    OptionsForm->AutoAdvanceRename->setChecked(true);
     Select({0, 1});
     answers = {true, false};
     MainForm->RenameBtnClick(MainForm->RenameBtn);
@@ -927,7 +936,7 @@ TEST_F(BatchTest, ExportOfID3v1WritesEachBlockIntoTheChosenFolderOnly)
     ScratchDir out;
     WriteFile(out.File("other.id1"), B("an older side file"));
     browseTo = out.Path();
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
 
     Select({0, 1, 2});
     MainForm->WriteID3Click(MainForm->WriteID3v1);
@@ -951,7 +960,7 @@ TEST_F(BatchTest, ExportOfID3v2WritesTheTagAndNothingWhenTheDialogIsCancelled)
     const Bytes frames = TextFrame("TIT2", "Title") + TextFrame("TPE1", "Artist");
     AddFile("a.b.jpeg", V2(frames) + audio);
     ScratchDir out;
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
 
     Select({0});
     MainForm->WriteID3Click(MainForm->WriteID3v2);   // cancelled
@@ -1034,7 +1043,7 @@ TEST_F(BatchTest, CreateID3v2FromID3v1WritesOnlyTheFieldsTheBlockHas)
     AddFile("b.mp3", audio + tracked);
     const Bytes both = V2(TextFrame("TIT2", "Both")) + audio + V1("Both");
     AddFile("c.mp3", both);
-    OptionBox("EndBeep")->setChecked(true);
+    OptionsForm->EndBeep->setChecked(true);
 
     Select({0, 1, 2});
     MainForm->CreateID3v2Click(MainForm->CreateID3v2);
