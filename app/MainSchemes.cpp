@@ -9,6 +9,7 @@
 
 #include "ID3_Tag.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,16 +56,17 @@ QStringList Graphemes(const QString& text)
     return pieces;
 }
 
-// The window colours of the enabled and the greyed import scheme box: the
-// window background, and the classic scheme's inactive border.
+// The colours of the enabled and the greyed import scheme box: a text
+// field's background, and the surface of the window around it, as the
+// filters window greys its lists.
 QColor WindowColour()
 {
-    return QPalette().color(QPalette::Active, QPalette::Base);
+    return QApplication::palette().color(QPalette::Active, QPalette::Base);
 }
 
 QColor InactiveBorderColour()
 {
-    return QColor(212, 208, 200);
+    return QApplication::palette().color(QPalette::Active, QPalette::Window);
 }
 
 // One macro and the panel field it reads or fills.
@@ -115,7 +117,7 @@ void TMainForm::ReplaceMacro(QString& Text, const QString& Macro, const QString&
         value = FirstNonBlank(V1Value, QString(), UnknownValue);
     else
         return;
-    ReplaceAll(Text, QString(Macro), value);
+    ReplaceAll(Text, Macro, value);
 }
 
 QString TMainForm::ExpandRenameScheme()

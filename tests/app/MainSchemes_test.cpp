@@ -6,6 +6,7 @@
 #include "Filters.h"
 #include "TestFiles.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -519,13 +520,13 @@ TEST_F(SchemesTest, ImportFiltersCleanTheValuesAfterCapitalising)
 
 TEST_F(SchemesTest, UseImportGreysTheImportScheme)
 {
+    const QPalette standard = QApplication::palette();
     f->UseImport->setChecked(false);
     EXPECT_FALSE(f->ImportCB->isEnabled());
-    const QColor greyed = f->ImportCB->palette().color(QPalette::Base);
+    EXPECT_EQ(f->ImportCB->palette().color(QPalette::Base), standard.color(QPalette::Active, QPalette::Window));
     f->UseImport->setChecked(true);
     EXPECT_TRUE(f->ImportCB->isEnabled());
-    EXPECT_EQ(f->ImportCB->palette().color(QPalette::Base), QPalette().color(QPalette::Active, QPalette::Base));
-    EXPECT_NE(greyed, f->ImportCB->palette().color(QPalette::Base));
+    EXPECT_EQ(f->ImportCB->palette().color(QPalette::Base), standard.color(QPalette::Active, QPalette::Base));
 }
 
 }   // namespace
