@@ -9,7 +9,9 @@
 
 #include "ID3_Tag.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 
 #include <cstdint>
 

@@ -2,7 +2,6 @@
 
 #include "Main.h"
 
-#include <QApplication>
 #include <QStyle>
 
 TFileInfoForm* FileInfoForm = nullptr;
