@@ -3,6 +3,7 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
+#include "FileReplace.h"
 
 #include <cstring>
 
@@ -126,6 +127,11 @@ bool ID3_Tag::WriteV1()
 
 bool ID3_Tag::ExportV1(const char* path)
 {
+    // Creating the side file empties it first; were it the file being read
+    // (a listed ".id1" file exported into its own folder), the block would be
+    // gone before it was written.
+    if (!path || !*path || crt::SameFile(path, FileName))
+        return false;
     const int side = crt::Create(path);
     if (side < 0)
         return false;

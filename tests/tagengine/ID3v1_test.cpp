@@ -337,6 +337,20 @@ TEST(ID3v1Export, SideFileReadsLikeAnMp3)
     EXPECT_EQ(tag.GetV1Track(), 9);
 }
 
+TEST(ID3v1Export, NeverOntoTheFileItReadsFrom)
+{
+    ScratchDir dir;
+    const std::string side = dir.File("a.id1");
+    const Bytes block = Block("Title");
+    WriteFile(side, block);
+    ID3_Tag tag;
+    tag.SetFileName(side.c_str());
+    ASSERT_TRUE(tag.ReadV1());
+    EXPECT_FALSE(tag.ExportV1(side.c_str()));
+    EXPECT_FALSE(tag.ExportV1((dir.Path() + "/./a.id1").c_str()));
+    EXPECT_EQ(ReadFile(side), block);
+}
+
 // ---------------------------------------------------------------- fields
 
 TEST(ID3v1Fields, SettersClipToTheirFieldAndZeroTheRest)
