@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -174,16 +173,13 @@ void TMainForm::FileListColumnClick(QObject* Sender, int Column)
     QTreeWidgetItem* current = FileList->Item(CurrentItem);
     QTreeWidgetItem* focused = FileList->currentItem();
     const QList<QTreeWidgetItem*> selected = FileList->selectedItems();
-    std::vector<QTreeWidgetItem*> rows;
-    while (FileList->Count() > 0)
-        rows.push_back(FileList->takeTopLevelItem(0));
+    QList<QTreeWidgetItem*> rows = FileList->invisibleRootItem()->takeChildren();
     std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         int compare = 0;
         FileListCompare(Sender, a, b, 0, compare);
         return compare < 0;
     });
-    for (QTreeWidgetItem* row : rows)
-        FileList->addTopLevelItem(row);
+    FileList->addTopLevelItems(rows);
     if (focused)
         FileList->setCurrentItem(focused, 0, QItemSelectionModel::NoUpdate);
     for (QTreeWidgetItem* row : selected)
