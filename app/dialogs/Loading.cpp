@@ -30,6 +30,7 @@ void InitAppResources();
 namespace {
 
 constexpr int ScanRange = 300;
+
 void SetSubItem(QTreeWidgetItem* item, TFileColumn role, const QString& text)
 {
     item->setText(1 + MainForm->ColumnMap[role], text);

@@ -2,7 +2,6 @@
 
 #include "Screen.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
