@@ -211,6 +211,10 @@ public:
     void RememberShownV2();
     bool V2FieldUntouched(int Field);
     QString V2ShownPath;
+    // The file itself (device and inode), so that a rename between reading
+    // and saving does not make the shown texts count as another file's.
+    std::uint64_t V2ShownDevice = 0;
+    std::uint64_t V2ShownInode = 0;
     QString V2Shown[V2FieldCount];
     bool V2ShownValid = false;
     // ==== end rows and panels

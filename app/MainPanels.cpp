@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Field widths of the ID3v1 block, and where each field starts.
@@ -113,6 +115,18 @@ int ReadReferenceNumber(const QString& number)
     return static_cast<int>(negative ? -value : value);
 }
 
+bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode)
+{
+    struct stat info {};
+    if (!path || !*path || ::stat(path, &info) != 0) {
+        device = inode = 0;
+        return false;
+    }
+    device = static_cast<std::uint64_t>(info.st_dev);
+    inode = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- text helpers
@@ -201,13 +215,21 @@ void TMainForm::RememberShownV2()
     for (int field = 0; field < V2FieldCount; ++field)
         V2Shown[field] = V2FieldText(field);
     V2ShownPath = QFile::decodeName(TagFile->FileName);
+    FileIdentity(TagFile->FileName, V2ShownDevice, V2ShownInode);
     V2ShownValid = true;
 }
 
 bool TMainForm::V2FieldUntouched(int Field)
 {
-    return V2ShownValid && V2ShownPath == QFile::decodeName(TagFile->FileName)
-           && V2FieldText(Field) == V2Shown[Field];
+    if (!V2ShownValid || V2FieldText(Field) != V2Shown[Field])
+        return false;
+    if (V2ShownPath == QFile::decodeName(TagFile->FileName))
+        return true;
+    // Renamed since it was read (rename with save does that): still the same file.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    return V2ShownInode != 0 && FileIdentity(TagFile->FileName, device, inode) && device == V2ShownDevice
+           && inode == V2ShownInode;
 }
 
 // ---------------------------------------------------------------- key filters

@@ -241,6 +241,21 @@ TEST_F(FileTest, AFieldEditedBackAfterASaveIsWrittenAgain)
     EXPECT_EQ(FindBytes(file, V2Frame("TIT2", TextBody("B"))), std::string::npos);
 }
 
+TEST_F(FileTest, ARenamedFileIsStillTheOneThePanelsShow)
+{
+    // Rename with save writes the panels into the file under its new name.
+    const Bytes tpe1 = V2Frame("TPE1", Utf16Body(u"Caf\u00E9"));
+    const int row = AddFile("old.mp3", V2Tag(V2Frame("TIT2", TextBody("T")) + tpe1, 3, 500) + MpegFrames(1));
+    Load(row);
+    ASSERT_EQ(std::rename(dir.File("old.mp3").c_str(), dir.File("new.mp3").c_str()), 0);
+    MainForm->FileList->SetCaption(row, QStringLiteral("new.mp3"));
+    MainForm->TitleV2->setText(QStringLiteral("Renamed"));
+    ASSERT_TRUE(MainForm->SaveItemV2(row));
+    const Bytes file = ReadFile(dir.File("new.mp3"));
+    EXPECT_NE(FindBytes(file, tpe1), std::string::npos);
+    EXPECT_NE(FindBytes(file, V2Frame("TIT2", TextBody("Renamed"))), std::string::npos);
+}
+
 TEST_F(FileTest, PanelsOfAnotherFileAreWrittenWhole)
 {
     // The fields shown for one file say nothing about another one's frames.

@@ -51,12 +51,11 @@ TEST_F(PanelsTest, GenreByteSelectsItsNameOrNothing)
         PutBlock(maintest::V1Block("t", "", "", "", "", 0, c.byte));
         MainForm->TagToV1Panel();
         SCOPED_TRACE(c.byte);
-        if (c.shown)
-            EXPECT_EQ(MainForm->Genre->currentText(), QString::fromLatin1(c.shown));
-        else
-            EXPECT_EQ(MainForm->Genre->currentText(), QString::fromLatin1(GenreTable[c.byte]));
-        if (c.index != -2)
+        const QString name = QString::fromLatin1(c.shown ? c.shown : GenreTable[c.byte]);
+        EXPECT_EQ(MainForm->Genre->currentText(), name);
+        if (c.index != -2) {
             EXPECT_EQ(MainForm->Genre->currentIndex(), c.index);
+        }
         EXPECT_EQ(tag()->V1Block[127], c.blockAfter);
         EXPECT_EQ(MainForm->GetV1GenreIndex(), c.blockAfter);
     }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,14 +26,20 @@ namespace maintest {
 // One MPEG-1 Layer III frame, 128 kbit/s, 44.1 kHz, no padding: 417 bytes.
 inline Bytes MpegFrame()
 {
-    return B({0xFF, 0xFB, 0x90, 0x00}) + Zeros(413);
+    Bytes frame(417, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x90;
+    return frame;
 }
 
 inline Bytes MpegFrames(int count)
 {
     Bytes out;
-    for (int i = 0; i < count; ++i)
-        out = out + MpegFrame();
+    for (int i = 0; i < count; ++i) {
+        const Bytes frame = MpegFrame();
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
     return out;
 }
 
@@ -89,7 +96,15 @@ inline Bytes Utf16Body(const std::u16string& text)
 
 inline Bytes V2Tag(const Bytes& frames, int version = 3, size_t padding = 0)
 {
-    return B({'I', 'D', '3', version, 0, 0}) + Syncsafe(frames.size() + padding) + frames + Zeros(padding);
+    // Built in one buffer of its final size: GCC's bounds check takes the
+    // six-byte head joined by operator+ for an overflow.
+    Bytes out(10 + frames.size() + padding, 0);
+    const Bytes size = Syncsafe(frames.size() + padding);
+    const unsigned char head[6] = {'I', 'D', '3', static_cast<unsigned char>(version), 0, 0};
+    std::copy(head, head + 6, out.begin());
+    std::copy(size.begin(), size.end(), out.begin() + 6);
+    std::copy(frames.begin(), frames.end(), out.begin() + 10);
+    return out;
 }
 
 // Where a frame's header starts in a file's bytes, or npos.
