@@ -209,6 +209,7 @@ public:
     // file: a field still showing exactly that leaves its frame untouched on
     // save (UTF-16 text, several values, a comment's language...).
     void RememberShownV2();
+    bool V2ShownIsTagFile();
     bool V2FieldUntouched(int Field);
     QString V2ShownPath;
     // The file itself (device and inode), so that a rename between reading

@@ -122,12 +122,14 @@ bool TMainForm::SaveItemV2(int Row)
         MessageBoxA(nullptr, KeepError + path);
         return false;
     }
+    // Asked before the write: a tag that grows gives the file a new inode.
+    const bool shownFile = V2ShownIsTagFile();
     V2PanelToTag();
     const bool written = TagFile->WriteV2();
     if (written) {
         // The fields now show what the file holds, so a later save of this
         // file must not take them for the texts read before this one.
-        if (V2ShownValid && V2ShownPath == path)
+        if (shownFile)
             RememberShownV2();
         TagFile->ReadV1();
         UpdateListItem(Row);

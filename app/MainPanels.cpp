@@ -219,9 +219,9 @@ void TMainForm::RememberShownV2()
     V2ShownValid = true;
 }
 
-bool TMainForm::V2FieldUntouched(int Field)
+bool TMainForm::V2ShownIsTagFile()
 {
-    if (!V2ShownValid || V2FieldText(Field) != V2Shown[Field])
+    if (!V2ShownValid)
         return false;
     if (V2ShownPath == QFile::decodeName(TagFile->FileName))
         return true;
@@ -230,6 +230,11 @@ bool TMainForm::V2FieldUntouched(int Field)
     std::uint64_t inode = 0;
     return V2ShownInode != 0 && FileIdentity(TagFile->FileName, device, inode) && device == V2ShownDevice
            && inode == V2ShownInode;
+}
+
+bool TMainForm::V2FieldUntouched(int Field)
+{
+    return V2ShownValid && V2FieldText(Field) == V2Shown[Field] && V2ShownIsTagFile();
 }
 
 // ---------------------------------------------------------------- key filters

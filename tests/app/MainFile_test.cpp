@@ -254,6 +254,11 @@ TEST_F(FileTest, ARenamedFileIsStillTheOneThePanelsShow)
     const Bytes file = ReadFile(dir.File("new.mp3"));
     EXPECT_NE(FindBytes(file, tpe1), std::string::npos);
     EXPECT_NE(FindBytes(file, V2Frame("TIT2", TextBody("Renamed"))), std::string::npos);
+
+    // And what it holds now is what counts as shown: editing back is a change.
+    MainForm->TitleV2->setText(QStringLiteral("T"));
+    ASSERT_TRUE(MainForm->SaveItemV2(row));
+    EXPECT_NE(FindBytes(ReadFile(dir.File("new.mp3")), V2Frame("TIT2", TextBody("T"))), std::string::npos);
 }
 
 TEST_F(FileTest, PanelsOfAnotherFileAreWrittenWhole)
