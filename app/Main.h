@@ -164,7 +164,7 @@ public:
 
     // The two tag panels and their transfers to and from TagFile.
     unsigned char GetV1GenreIndex();
-    void SelectV1Genre(unsigned char Genre);
+    void SelectV1Genre(unsigned char Number);
     // Reads a leading "(n)" genre reference of the first Length characters of
     // Text; may cut the reference off Text. NoGenre when there is none.
     int ParseGenreReference(QString& Text, int Length);

@@ -8,6 +8,7 @@
 #ifndef QUILLIN_MAINLISTVIEW_H
 #define QUILLIN_MAINLISTVIEW_H
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -95,6 +96,14 @@ signals:
     void KeyUp(int qtKey, Qt::KeyboardModifiers modifiers);
 
 protected:
+    // The list sorts itself only when asked through a header click, so Qt's
+    // own sorting stays off; but switching that off (as the form description
+    // does after the list is made) also makes the headers deaf to clicks.
+    void showEvent(QShowEvent* event) override
+    {
+        QTreeWidget::showEvent(event);
+        header()->setSectionsClickable(true);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QTreeWidget::mouseReleaseEvent(event);

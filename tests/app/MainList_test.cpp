@@ -4,6 +4,7 @@
 
 #include "ID3_Tag.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -238,6 +239,19 @@ TEST_F(ListTest, SortingByEachKindOfColumn)
     }
     EXPECT_EQ(MainForm->SortColumn, fcDirectory + 1);
     EXPECT_FALSE(MainForm->SortDescending);
+}
+
+TEST_F(ListTest, ClickingAHeaderSortsByItsColumn)
+{
+    AddRow(QStringLiteral("big.mp3"), {{fcSize, "2,000"}});
+    AddRow(QStringLiteral("small.mp3"), {{fcSize, "10"}});
+    QHeaderView* header = MainForm->FileList->header();
+    const QPoint size(header->sectionViewportPosition(fcSize + 1) + header->sectionSize(fcSize + 1) / 2,
+                      header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, size);
+    EXPECT_EQ(Captions(), QStringList({"small.mp3", "big.mp3"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, size);
+    EXPECT_EQ(Captions(), QStringList({"big.mp3", "small.mp3"}));
 }
 
 TEST_F(ListTest, SortingKeepsTheCurrentRowAndTheSelection)
