@@ -22,6 +22,38 @@ const QString NoFileLoaded = QStringLiteral("No File Loaded!");
 // Virtual-key codes the list's key handler looks at.
 constexpr int VkA = 0x41;
 
+// The virtual-key code of a key released on the list. The shared key
+// translation knows letters, digits, function keys and a few editing keys;
+// the list also answers to the arrows, the page keys and the numeric keypad.
+int ListVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, int translated)
+{
+    if (modifiers & Qt::KeypadModifier) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+            return 0x60 + (qtKey - Qt::Key_0);
+        switch (qtKey) {
+        case Qt::Key_Asterisk: return 0x6A;
+        case Qt::Key_Plus: return 0x6B;
+        case Qt::Key_Comma: return 0x6C;
+        case Qt::Key_Minus: return 0x6D;
+        case Qt::Key_Period: return 0x6E;
+        case Qt::Key_Slash: return 0x6F;
+        default: break;
+        }
+    }
+    switch (qtKey) {
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    default: return translated;
+    }
+}
+
 bool ReloadsOnKey(int key)
 {
     return (key >= 0x42 && key <= 0x59)      // B to Y
@@ -111,6 +143,10 @@ void TMainForm::FileListClick(QObject* /*Sender*/)
 
 void TMainForm::FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
 {
+    int qtKey = 0;
+    Qt::KeyboardModifiers modifiers;
+    if (FileList->ReleasedKey(qtKey, modifiers))
+        Key = ListVirtualKey(qtKey, modifiers, Key);
     if ((Shift & Qt::ControlModifier) && Key == VkA) {
         FileList->setUpdatesEnabled(false);
         FileList->selectAll();

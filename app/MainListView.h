@@ -90,6 +90,15 @@ public:
         }
     }
 
+    // While KeyUp is being handled: the key as Qt reported it, keypad flag
+    // included, for handlers that need more keys than their key code names.
+    bool ReleasedKey(int& qtKey, Qt::KeyboardModifiers& modifiers) const
+    {
+        qtKey = releasedKey_;
+        modifiers = releasedModifiers_;
+        return releasing_;
+    }
+
 signals:
     void Click();
     void DblClick();
@@ -119,9 +128,19 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override
     {
         QTreeWidget::keyReleaseEvent(event);
-        if (!event->isAutoRepeat())
-            emit KeyUp(event->key(), event->modifiers());
+        if (event->isAutoRepeat())
+            return;
+        releasedKey_ = event->key();
+        releasedModifiers_ = event->modifiers();
+        releasing_ = true;
+        emit KeyUp(event->key(), event->modifiers());
+        releasing_ = false;
     }
+
+private:
+    bool releasing_ = false;
+    int releasedKey_ = 0;
+    Qt::KeyboardModifiers releasedModifiers_;
 };
 
 #endif

@@ -139,6 +139,29 @@ TEST_F(ListTest, OnlyTheNavigationAndLetterKeysReload)
         Key(c.key);
         EXPECT_EQ(MainForm->CurrentItem, c.reloads ? 2 : -1) << std::hex << c.key;
     }
+
+    // Typed on the list itself: Down moves the selection, its release loads
+    // the row; so do keypad 2 and End; keypad 1 and Left do not reload.
+    Select({0});
+    QTest::keyClick(MainForm->FileList, Qt::Key_Down);
+    EXPECT_EQ(MainForm->CurrentItem, 1);
+    EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Title b.mp3"));
+    struct Typed {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool reloads;
+    };
+    const Typed typed[] = {{Qt::Key_2, Qt::KeypadModifier, true},
+                           {Qt::Key_End, Qt::NoModifier, true},
+                           {Qt::Key_1, Qt::KeypadModifier, false},
+                           {Qt::Key_Left, Qt::NoModifier, false}};
+    for (const Typed& t : typed) {
+        MainForm->FileList->clearSelection();
+        MainForm->FileList->SetSelected(2, true);
+        MainForm->CurrentItem = -1;
+        QTest::keyRelease(MainForm->FileList, t.key, t.modifiers);
+        EXPECT_EQ(MainForm->CurrentItem, t.reloads ? 2 : -1) << t.key;
+    }
 }
 
 TEST_F(ListTest, CtrlASelectsEverythingAndLoadsTheFirstRowOnlyWithoutACurrentOne)
