@@ -19,47 +19,12 @@ namespace {
 
 const QString NoFileLoaded = QStringLiteral("No File Loaded!");
 
-// Virtual-key codes the list's key handler looks at.
-constexpr int VkA = 0x41;
-
-// The virtual-key code of a key released on the list. The shared key
-// translation knows letters, digits, function keys and a few editing keys;
-// the list also answers to the arrows, the page keys and the numeric keypad.
-int ListVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, int translated)
-{
-    if (modifiers & Qt::KeypadModifier) {
-        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-            return 0x60 + (qtKey - Qt::Key_0);
-        switch (qtKey) {
-        case Qt::Key_Asterisk: return 0x6A;
-        case Qt::Key_Plus: return 0x6B;
-        case Qt::Key_Comma: return 0x6C;
-        case Qt::Key_Minus: return 0x6D;
-        case Qt::Key_Period: return 0x6E;
-        case Qt::Key_Slash: return 0x6F;
-        default: break;
-        }
-    }
-    switch (qtKey) {
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    default: return translated;
-    }
-}
-
 bool ReloadsOnKey(int key)
 {
-    return (key >= 0x42 && key <= 0x59)      // B to Y
-           || (key >= 0x62 && key <= 0x79)   // keypad 2 to 9 and its operators, F1 to F10
-           || (key >= 0x20 && key <= 0x24)   // Space, Page Up, Page Down, End, Home
-           || key == 0x26 || key == 0x28;    // Up, Down
+    return (key >= 'B' && key <= 'Y')
+           || (key >= VK_NUMPAD2 && key <= VK_F10)   // keypad 2 to 9 and its operators, F1 to F10
+           || (key >= VK_SPACE && key <= VK_HOME)    // Space, Page Up, Page Down, End, Home
+           || key == VK_UP || key == VK_DOWN;
 }
 
 int Ordered(qint64 first, qint64 second)
@@ -143,11 +108,12 @@ void TMainForm::FileListClick(QObject* /*Sender*/)
 
 void TMainForm::FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
 {
+    // The caller's key code knows no keypad; the key as the list saw it does.
     int qtKey = 0;
     Qt::KeyboardModifiers modifiers;
     if (FileList->ReleasedKey(qtKey, modifiers))
-        Key = ListVirtualKey(qtKey, modifiers, Key);
-    if ((Shift & Qt::ControlModifier) && Key == VkA) {
+        Key = VirtualKeyFromQt(qtKey, modifiers);
+    if ((Shift & Qt::ControlModifier) && Key == 'A') {
         FileList->setUpdatesEnabled(false);
         FileList->selectAll();
         FileList->setUpdatesEnabled(true);

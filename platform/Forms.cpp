@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QWindow>
 
 TForm::TForm(QWidget* parent) : QDialog(parent)
 {
@@ -55,6 +57,18 @@ void TForm::Close()
 
 void TForm::Update()
 {
+    // A window shown a moment ago is not on screen until the window system
+    // has mapped it, and the loops that call this process no events; so a
+    // shown but not yet exposed window first waits for that, briefly and
+    // taking no user input, or it would never be seen at all.
+    QWindow* handle = windowHandle();
+    if (isVisible() && handle && !handle->isExposed()) {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        } while (isVisible() && !handle->isExposed() && waited.elapsed() < ExposeWaitMs);
+    }
     repaint();
 }
 
@@ -151,29 +165,63 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     TWMKey msg;
     msg.QtKey = key->key();
-    msg.CharCode = VirtualKeyFromQt(key->key());
+    msg.CharCode = VirtualKeyFromQt(key->key(), key->modifiers());
     msg.Modifiers = key->modifiers();
     bool handled = false;
     OnShortCut(msg, handled);
     return handled;
 }
 
-int VirtualKeyFromQt(int qtKey)
+namespace {
+
+int KeypadKey(int qtKey)
 {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return VK_NUMPAD0 + (qtKey - Qt::Key_0);
+    switch (qtKey) {
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Comma: return VK_SEPARATOR;
+    case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Period: return VK_DECIMAL;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::KeypadModifier) {
+        if (const int key = KeypadKey(qtKey))
+            return key;
+    }
     switch (qtKey) {
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Space: return ' ';
     default: break;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return qtKey;   // the same codes as the virtual keys
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 0x70 + (qtKey - Qt::Key_F1);
+        return VK_F1 + (qtKey - Qt::Key_F1);
     return 0;
 }
 

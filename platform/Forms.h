@@ -39,16 +39,43 @@ constexpr TModalResult mrNo = 7;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
-// Key codes as the windows' short-cut handlers compare them (Esc is 27).
-constexpr int VK_BACK = 8;
-constexpr int VK_TAB = 9;
-constexpr int VK_RETURN = 13;
-constexpr int VK_ESCAPE = 27;
-constexpr int VK_DELETE = 46;
+// Key codes as the windows' key handlers compare them (Esc is 27): the
+// virtual-key codes of the platform the program was written for. Letters
+// and digits of the main keyboard are their upper-case ASCII codes.
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_CLEAR = 0x0C;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;   // Page Up
+constexpr int VK_NEXT = 0x22;    // Page Down
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_NUMPAD0 = 0x60;   // the keypad digits follow in order
+constexpr int VK_NUMPAD1 = 0x61;
+constexpr int VK_NUMPAD2 = 0x62;
+constexpr int VK_NUMPAD9 = 0x69;
+constexpr int VK_MULTIPLY = 0x6A;
+constexpr int VK_ADD = 0x6B;
+constexpr int VK_SEPARATOR = 0x6C;
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_DECIMAL = 0x6E;
+constexpr int VK_DIVIDE = 0x6F;
+constexpr int VK_F1 = 0x70;   // .. VK_F24 = 0x87
+constexpr int VK_F10 = 0x79;
+constexpr int VK_F11 = 0x7A;
+constexpr int VK_F12 = 0x7B;
 
 // The key message handed to OnShortCut.
 struct TWMKey {
-    int CharCode = 0;                        // VK_ESCAPE, 'A'..'Z', '0'..'9', VK_F1.. = 0x70..
+    int CharCode = 0;                        // VirtualKeyFromQt of the key and its modifiers
     int QtKey = 0;                           // the Qt key, for keys without a code above
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
 };
@@ -68,8 +95,10 @@ public:
     // Modal showing: sets mrCancel, which ends it. Otherwise: OnClose with
     // caHide, then hides unless the handler chose caNone.
     void Close();
-    // Paints the window now, for loops that process no messages.
+    // Paints the window now, for loops that process no messages. A window
+    // just shown is first given up to ExposeWaitMs to come on screen.
     void Update();
+    static constexpr int ExposeWaitMs = 500;
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
@@ -104,8 +133,12 @@ private:
     QPointer<QWidget> lastKeyReceiver_;
 };
 
-// Translates a Qt key to the code the short-cut handlers compare.
-int VirtualKeyFromQt(int qtKey);
+// Translates a Qt key to the code the key handlers compare; 0 for a key
+// without one. The keypad's digits and operators have codes of their own,
+// told apart by the keypad flag among the modifiers; without the flag they
+// count as the main keyboard's. The keypad's navigation keys (Num Lock
+// off) are the plain navigation keys, as there.
+int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // A check box whose click handler runs whenever its state changes, whether
 // the user clicked it or code set Checked; setting the state it already has

@@ -7,14 +7,11 @@
 
 #include "ID3_Tag.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTreeWidgetItem>
-#include <QWindow>
 
 #include <memory>
 
@@ -101,15 +98,6 @@ void TLoadingForm::FormShow(QObject* /*Sender*/)
 void TLoadingForm::CancelBtnClick(QObject* /*Sender*/)
 {
     CancelRequested = true;
-}
-
-void TLoadingForm::Update()
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (isVisible() && windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    TForm::Update();
 }
 
 void TLoadingForm::ResetProgress(int Maximum, bool ShowText)

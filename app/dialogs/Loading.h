@@ -43,12 +43,6 @@ public:
     void FormShow(QObject* Sender);
     void CancelBtnClick(QObject* Sender);
 
-    // Paints the window now. A window shown a moment ago is not on screen
-    // until the window system has mapped it, and the adding loops give it
-    // no chance to; so this first waits (briefly, taking no user input)
-    // until it is, or the bar would never be seen moving.
-    void Update();
-
     // The folder-scan mask and the endings a dropped file is accepted by.
     static const QString ScanMask;
     static const QStringList DroppedEndings;
