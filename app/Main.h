@@ -261,6 +261,8 @@ public:
     // Row CurrentItem selected, focused and loaded again; the list takes the
     // keyboard focus from StartedBy when that has it.
     void ReselectCurrentItem(QWidget* StartedBy);
+    void ConvertSelectedTags(const QString& Question, bool FromV2,
+                             const std::function<bool(ID3_Tag&)>& Convert);
     // ==== end batch commands
 
     // ==== settings, adding files, file information

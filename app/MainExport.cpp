@@ -110,15 +110,19 @@ void TMainForm::WriteID3Click(QObject* Sender)
 
 // ---------------------------------------------------------------- conversions
 
-void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
+// The frame both conversions share: ask, then for every selected row whose
+// file has the source version and lacks the target one, let `convert` fill
+// the target from the source and write it; a file that cannot be written is
+// named by its file name.
+void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
+                                    const std::function<bool(ID3_Tag&)>& Convert)
 {
     if (FileList->topLevelItemCount() == 0)
         return;
     const int selected = SelectedRowCount();
     if (selected == 0)
         return;
-    if (!ConfirmAction(QStringLiteral("Generate ID3v1 tags from ID3v2 tags?\n"
-                                      "  * MP3s WITH ID3v1 tags or WITHOUT ID3v2 tags are ignored\n")))
+    if (!ConfirmAction(Question))
         return;
     SaveCursor();
     Screen->SetCursor(crHourGlass);
@@ -128,11 +132,33 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
             continue;
         TagFile->Reset();
         TagFile->SetFileName(NativePath(GetItemDirectory(i) + item->text(0)).constData());
-        if (TagFile->HasV1() || !TagFile->HasV2())
+        const bool hasSource = FromV2 ? TagFile->HasV2() : TagFile->HasV1();
+        const bool hasTarget = FromV2 ? TagFile->HasV1() : TagFile->HasV2();
+        if (!hasSource || hasTarget)
             continue;
-        TagFile->ReadV2();
+        if (Convert(*TagFile)) {
+            UpdateListItem(i);
+        } else {
+            MessageBoxA(nullptr, QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") + item->text(0),
+                        QString(), MB_OK);
+            FileList->viewport()->update();
+        }
+    }
+    FileList->viewport()->update();
+    if (IsRow(CurrentItem))
+        LoadCurrentItem();
+    TagFile->CloseFile();
+    RestoreCursor();
+    if (selected > 1)
+        EndBatchBeep();
+}
 
-        ID3_Tag& tag = *TagFile;
+void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
+{
+    ConvertSelectedTags(QStringLiteral("Generate ID3v1 tags from ID3v2 tags?\n"
+                                       "  * MP3s WITH ID3v1 tags or WITHOUT ID3v2 tags are ignored\n"),
+                        true, [this](ID3_Tag& tag) {
+        tag.ReadV2();
         tag.SetV1Title(ToTagBytes(V2FrameText(tag.GetV2Title(), "TIT2").left(30)).constData());
         tag.SetV1Artist(ToTagBytes(V2FrameText(tag.GetV2Artist(), "TPE1").left(30)).constData());
         tag.SetV1Album(ToTagBytes(V2FrameText(tag.GetV2Album(), "TALB").left(30)).constData());
@@ -156,47 +182,17 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
         ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
         tag.SetV1Comment(ToTagBytes(comment.left(30)).constData());
 
-        if (tag.WriteV1()) {
-            UpdateListItem(i);
-        } else {
-            MessageBoxA(nullptr, QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") + item->text(0),
-                        QString(), MB_OK);
-            FileList->viewport()->update();
-        }
-    }
-    FileList->viewport()->update();
-    if (IsRow(CurrentItem))
-        LoadCurrentItem();
-    TagFile->CloseFile();
-    RestoreCursor();
-    if (selected > 1)
-        EndBatchBeep();
+        return tag.WriteV1();
+    });
 }
 
 void TMainForm::CreateID3v2Click(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
-        return;
-    const int selected = SelectedRowCount();
-    if (selected == 0)
-        return;
-    if (!ConfirmAction(QStringLiteral("Generate ID3v2 tags from ID3v1 tags?\n"
-                                      "  * MP3s WITHOUT ID3v1 tags or WITH ID3v2 tags are ignored\n")))
-        return;
-    SaveCursor();
-    Screen->SetCursor(crHourGlass);
-    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = FileList->topLevelItem(i);
-        if (!item->isSelected())
-            continue;
-        TagFile->Reset();
-        TagFile->SetFileName(NativePath(GetItemDirectory(i) + item->text(0)).constData());
-        if (!TagFile->HasV1() || TagFile->HasV2())
-            continue;
-        TagFile->ReadV1();
-        TagFile->TrimV1Fields();
-
-        ID3_Tag& tag = *TagFile;
+    ConvertSelectedTags(QStringLiteral("Generate ID3v2 tags from ID3v1 tags?\n"
+                                       "  * MP3s WITHOUT ID3v1 tags or WITH ID3v2 tags are ignored\n"),
+                        false, [](ID3_Tag& tag) {
+        tag.ReadV1();
+        tag.TrimV1Fields();
         // The block's bytes are ISO-8859-1 as new ID3v2 text is: they pass as they are.
         tag.SetV2Title(Owned(tag.GetV1Title()).get());
         tag.SetV2Artist(Owned(tag.GetV1Artist()).get());
@@ -207,19 +203,6 @@ void TMainForm::CreateID3v2Click(QObject* /*Sender*/)
         tag.SetV2Genre(Owned(tag.GetV1GenreName()).get());
         tag.SetV2Comment(Owned(tag.GetV1Comment()).get());
 
-        if (tag.WriteV2()) {
-            UpdateListItem(i);
-        } else {
-            MessageBoxA(nullptr, QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") + item->text(0),
-                        QString(), MB_OK);
-            FileList->viewport()->update();
-        }
-    }
-    FileList->viewport()->update();
-    if (IsRow(CurrentItem))
-        LoadCurrentItem();
-    TagFile->CloseFile();
-    RestoreCursor();
-    if (selected > 1)
-        EndBatchBeep();
+        return tag.WriteV2();
+    });
 }
