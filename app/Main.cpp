@@ -6,6 +6,7 @@
 #include "About.h"
 #include "Bffolder.h"
 #include "Dialogs.h"
+#include "EditLimit.h"
 #include "Fileinfo.h"
 #include "Filters.h"
 #include "Loading.h"
@@ -133,8 +134,8 @@ TMainForm::~TMainForm()
 }
 
 // What Qt's form description cannot say itself: the menu bar's place, the
-// column widths, the length limits of the editable combo boxes, and that
-// this dialog-based window is the program's main window.
+// column widths, the fields' length limits, and that this dialog-based
+// window is the program's main window.
 void TMainForm::ApplyFormDescription()
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -146,10 +147,17 @@ void TMainForm::ApplyFormDescription()
     for (int column = 0; column < widths.size(); ++column)
         FileList->header()->resizeSection(column, widths[column].toInt());
 
+    // A field's limit bounds what the user types; Qt's maxLength would also
+    // cut the texts that loading and importing put there, before trimming.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        const QVariant limit = edit->property("typingLimit");
+        if (limit.isValid())
+            SetTypingLimit(edit, limit.toInt());
+    }
     for (QComboBox* box : findChildren<QComboBox*>()) {
-        const QVariant limit = box->property("maxLength");
+        const QVariant limit = box->property("typingLimit");
         if (limit.isValid() && box->lineEdit())
-            box->lineEdit()->setMaxLength(limit.toInt());
+            SetTypingLimit(box->lineEdit(), limit.toInt());
     }
 
     OptionsBtn->setMenu(OptionsMenu);

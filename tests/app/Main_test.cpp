@@ -215,8 +215,12 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
         {MainForm->Year->lineEdit(), 4}, {MainForm->YearV2->lineEdit(), 4},
         {MainForm->ImportCB->lineEdit(), 100},
     };
-    for (const Limit& l : limits)
-        EXPECT_EQ(l.edit->maxLength(), l.maxLength) << l.edit->parent()->objectName().toStdString();
+    for (const Limit& l : limits) {
+        // The limit bounds what the user types (the program's own texts may be longer).
+        l.edit->clear();
+        QTest::keyClicks(l.edit, QString(l.maxLength + 1, QLatin1Char('1')));
+        EXPECT_EQ(l.edit->text().size(), l.maxLength) << l.edit->parent()->objectName().toStdString();
+    }
     EXPECT_GT(MainForm->TitleV2->maxLength(), 1024);   // the ID3v2 texts are not cut by the field
 
     auto items = [](QComboBox* box) {
