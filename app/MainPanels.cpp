@@ -343,9 +343,11 @@ void TMainForm::V1PanelToTag()
     TagFile->SetV1Artist(ToTagBytes(Artist->text()).constData());
     TagFile->SetV1Album(ToTagBytes(Album->text()).constData());
     TagFile->SetV1Year(ToTagBytes(Year->currentText()).constData());
+    // The block's track byte holds 1 to 255; a larger number (an imported
+    // "300") would wrap around to some other track, so it is left out.
     const int track = StrToIntDef(TrimLow(Track->text()), 0);
-    if (track > 0)
-        TagFile->SetV1Track(static_cast<std::uint8_t>(track & 0xFF));
+    if (track > 0 && track <= 255)
+        TagFile->SetV1Track(static_cast<std::uint8_t>(track));
     TagFile->SetV1Genre(GetV1GenreIndex());
     TagFile->SetV1Comment(ToTagBytes(Comment->text()).constData());
 }

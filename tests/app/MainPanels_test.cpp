@@ -104,7 +104,10 @@ TEST_F(PanelsTest, V1PanelToTagGivesTheCommentRoomByTheTrack)
         int commentBytes;
         int trackByte;
     };
-    const Case cases[] = {{"", 30, 'k'}, {"0", 30, 'k'}, {"5", 28, 5}, {" 9", 28, 9}};
+    // A track the block's byte cannot hold (an imported "300") is no track,
+    // not its low eight bits.
+    const Case cases[] = {{"", 30, 'k'}, {"0", 30, 'k'}, {"5", 28, 5}, {" 9", 28, 9},
+                          {"255", 28, 255}, {"300", 30, 'k'}};
     for (const Case& c : cases) {
         tag()->ClearV1();
         MainForm->Title->setText(QString::fromUtf8("Für \u20AC"));
