@@ -17,8 +17,26 @@
 
 class TListView : public QTreeWidget {
     Q_OBJECT
+    Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
 public:
     explicit TListView(QWidget* parent = nullptr) : QTreeWidget(parent) {}
+
+    // Lines between the cells. Qt's tree view draws none of its own, so they
+    // come from a rule of the list's style sheet; only that rule comes and
+    // goes, whatever else the sheet says stays.
+    bool GridLines() const { return gridLines_; }
+    void SetGridLines(bool show)
+    {
+        if (show == gridLines_)
+            return;
+        gridLines_ = show;
+        QString sheet = styleSheet();
+        if (show)
+            sheet += GridLinesRule();
+        else
+            sheet.remove(GridLinesRule());
+        setStyleSheet(sheet);
+    }
 
     // Rows by index, as the rest of the program counts them.
     int Count() const { return topLevelItemCount(); }
@@ -138,6 +156,16 @@ protected:
     }
 
 private:
+    // Once a style sheet styles the items it must also say how a selected
+    // one looks, or the selected rows lose their highlight.
+    static QString GridLinesRule()
+    {
+        return QStringLiteral(
+            "\nQTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }"
+            "\nQTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+    }
+
+    bool gridLines_ = false;
     bool releasing_ = false;
     int releasedKey_ = 0;
     Qt::KeyboardModifiers releasedModifiers_;

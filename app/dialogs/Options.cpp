@@ -2,6 +2,7 @@
 
 #include "Bffolder.h"
 #include "Main.h"
+#include "MainListView.h"
 #include "Picker.h"
 #include "Registry.h"
 #include "SysUtils.h"
@@ -16,35 +17,15 @@ void InitAppResources();
 
 // ---------------------------------------------------------------- grid lines of the file list
 
-namespace {
-
-const char* const GridLinesProperty = "gridLines";
-// A style sheet that styles the items must also say how a selected one
-// looks, or its text vanishes.
-const QString GridLinesRule = QStringLiteral(
-    "\nQTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }"
-    "\nQTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
-
-}  // namespace
-
-void SetFileListGridLines(QTreeWidget* list, bool show)
+void SetFileListGridLines(TListView* list, bool show)
 {
-    if (!list || FileListGridLines(list) == show)
-        return;
-    list->setProperty(GridLinesProperty, show);
-    // Only our own rule comes and goes: whatever else the list's style sheet
-    // says stays.
-    QString sheet = list->styleSheet();
-    if (show)
-        sheet += GridLinesRule;
-    else
-        sheet.remove(GridLinesRule);
-    list->setStyleSheet(sheet);
+    if (list)
+        list->SetGridLines(show);
 }
 
-bool FileListGridLines(const QTreeWidget* list)
+bool FileListGridLines(const TListView* list)
 {
-    return list && list->property(GridLinesProperty).toBool();
+    return list && list->GridLines();
 }
 
 // ---------------------------------------------------------------- the window

@@ -10,20 +10,18 @@
 
 #include <QString>
 
-class QTreeWidget;
 class QTreeWidgetItem;
 class TBffolder;
+class TListView;
 
 // The program's registry key under HKEY_CURRENT_USER. The main window, the
 // filters window (with its subkey "Filters") and this window keep their
 // values there.
 inline const QString SettingsKeyPath = QStringLiteral("\\Software\\Orvel Software\\Quillin MP3");
 
-// Grid lines of the main window's file list. A Qt tree view draws none of
-// its own, so the list carries the option as its property "gridLines" and
-// draws the lines through its style sheet.
-void SetFileListGridLines(QTreeWidget* list, bool show);
-bool FileListGridLines(const QTreeWidget* list);
+// Grid lines of the main window's file list; the list keeps the state.
+void SetFileListGridLines(TListView* list, bool show);
+bool FileListGridLines(const TListView* list);
 
 class TOptionsForm : public TForm, public Ui::TOptionsForm {
     Q_OBJECT

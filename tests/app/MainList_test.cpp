@@ -3,6 +3,7 @@
 #include "MainTestSupport.h"
 
 #include "ID3_Tag.h"
+#include "Options.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -152,6 +153,8 @@ TEST_F(ListTest, OnlyTheNavigationAndLetterKeysReload)
         bool reloads;
     };
     const Typed typed[] = {{Qt::Key_2, Qt::KeypadModifier, true},
+                           {Qt::Key_Asterisk, Qt::KeypadModifier, true},
+                           {Qt::Key_Home, Qt::KeypadModifier, true},   // keypad 7, Num Lock off
                            {Qt::Key_End, Qt::NoModifier, true},
                            {Qt::Key_1, Qt::KeypadModifier, false},
                            {Qt::Key_Left, Qt::NoModifier, false}};
@@ -180,6 +183,70 @@ TEST_F(ListTest, CtrlASelectsEverythingAndLoadsTheFirstRowOnlyWithoutACurrentOne
     EXPECT_EQ(MainForm->FileList->SelCount(), 3);
     EXPECT_EQ(MainForm->CurrentItem, 2);
     EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("being edited"));
+}
+
+TEST_F(ListTest, GridLinesAreDrawnAndLeaveSelectedRowsReadable)
+{
+    AddThree();
+    TListView* list = MainForm->FileList;
+    const QString ownSheet = QStringLiteral("QTreeView { font-style: italic; }");
+    list->setStyleSheet(ownSheet);
+    Select({1});
+    const auto near = [](QRgb pixel, const QColor& colour) {
+        const QColor c(pixel);
+        return qAbs(c.red() - colour.red()) <= 8 && qAbs(c.green() - colour.green()) <= 8
+               && qAbs(c.blue() - colour.blue()) <= 8;
+    };
+    // Pixels that pass the test in the area of the list as it is drawn now.
+    const auto countIf = [&](const std::function<bool(QRgb)>& test, const std::function<QRect()>& area) {
+        QCoreApplication::processEvents();
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect r = area() & image.rect();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += test(image.pixel(x, y));
+        return n;
+    };
+    const auto count = [&](const QColor& colour, const std::function<QRect()>& area) {
+        return countIf([&](QRgb pixel) { return near(pixel, colour); }, area);
+    };
+    const QColor grid(0xc8, 0xc8, 0xc8);
+    // Down through the three rows in the middle of the caption column, and
+    // across the first row.
+    const auto down = [&] {
+        const int x = list->header()->sectionSize(0) / 2;
+        return QRect(x, 0, 1, list->visualItemRect(list->Item(2)).bottom() + 2);
+    };
+    const auto across = [&] {
+        const QRect row = list->visualItemRect(list->Item(0));
+        return QRect(0, row.center().y(), row.width(), 1);
+    };
+    // The caption of the selected row, beside its picture.
+    const auto caption = [&] {
+        const QRect row = list->visualItemRect(list->Item(1));
+        return QRect(24, row.top() + 2, list->header()->sectionSize(0) - 30, row.height() - 4);
+    };
+
+    ASSERT_FALSE(list->GridLines());
+    EXPECT_EQ(count(grid, down), 0);
+
+    SetFileListGridLines(list, true);   // the options' switch lands on the list
+    EXPECT_TRUE(list->GridLines());
+    EXPECT_TRUE(FileListGridLines(list));
+    EXPECT_GE(count(grid, down), 2);     // under the rows not selected
+    EXPECT_GE(count(grid, across), 5);   // beside each column
+    // The selected row still stands out, and its caption shows on it.
+    const QColor highlight = list->palette().color(QPalette::Highlight);
+    const QRect area = caption();
+    EXPECT_GT(count(highlight, caption), area.width() * area.height() / 2);
+    const auto text = [&](QRgb pixel) { return QColor(pixel).lightness() > highlight.lightness() + 60; };
+    EXPECT_GT(countIf(text, caption), 20);
+
+    list->SetGridLines(false);
+    EXPECT_FALSE(FileListGridLines(list));
+    EXPECT_EQ(list->styleSheet(), ownSheet);   // the list's own rules stay
+    EXPECT_EQ(count(grid, down), 0);
 }
 
 TEST_F(ListTest, PlayingNeedsExactlyOneRow)
