@@ -109,7 +109,8 @@ public:
     }
 
     // While KeyUp is being handled: the key as Qt reported it, keypad flag
-    // included, for handlers that need more keys than their key code names.
+    // included. The key code the main window hands its handler is
+    // translated without the flag, so the keypad keys need this.
     bool ReleasedKey(int& qtKey, Qt::KeyboardModifiers& modifiers) const
     {
         qtKey = releasedKey_;
