@@ -226,7 +226,7 @@ void TMainForm::ConnectHandlers()
     connect(FileList, &TListView::Click, this, [this] { FileListClick(FileList); });
     connect(FileList, &TListView::DblClick, this, [this] { FileListDblClick(FileList); });
     connect(FileList, &TListView::KeyUp, this, [this](int qtKey, Qt::KeyboardModifiers modifiers) {
-        int key = VirtualKeyFromQt(qtKey);
+        int key = VirtualKeyFromQt(qtKey, modifiers);
         FileListKeyUp(FileList, key, modifiers);
     });
     connect(FileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {

@@ -108,11 +108,6 @@ void TMainForm::FileListClick(QObject* /*Sender*/)
 
 void TMainForm::FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
 {
-    // The caller's key code knows no keypad; the key as the list saw it does.
-    int qtKey = 0;
-    Qt::KeyboardModifiers modifiers;
-    if (FileList->ReleasedKey(qtKey, modifiers))
-        Key = VirtualKeyFromQt(qtKey, modifiers);
     if ((Shift & Qt::ControlModifier) && Key == 'A') {
         FileList->setUpdatesEnabled(false);
         FileList->selectAll();

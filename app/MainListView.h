@@ -108,16 +108,6 @@ public:
         }
     }
 
-    // While KeyUp is being handled: the key as Qt reported it, keypad flag
-    // included. The key code the main window hands its handler is
-    // translated without the flag, so the keypad keys need this.
-    bool ReleasedKey(int& qtKey, Qt::KeyboardModifiers& modifiers) const
-    {
-        qtKey = releasedKey_;
-        modifiers = releasedModifiers_;
-        return releasing_;
-    }
-
 signals:
     void Click();
     void DblClick();
@@ -149,11 +139,7 @@ protected:
         QTreeWidget::keyReleaseEvent(event);
         if (event->isAutoRepeat())
             return;
-        releasedKey_ = event->key();
-        releasedModifiers_ = event->modifiers();
-        releasing_ = true;
         emit KeyUp(event->key(), event->modifiers());
-        releasing_ = false;
     }
 
 private:
@@ -167,9 +153,6 @@ private:
     }
 
     bool gridLines_ = false;
-    bool releasing_ = false;
-    int releasedKey_ = 0;
-    Qt::KeyboardModifiers releasedModifiers_;
 };
 
 #endif
