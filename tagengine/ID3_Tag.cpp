@@ -3,6 +3,7 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
+#include "FileReplace.h"
 
 #include <cstdint>
 #include <cstring>
@@ -163,4 +164,14 @@ void ID3_Tag::RestoreAttributes(int32_t saved)
 {
     if (saved >= 0)
         crt::SetAttributes(FileName, saved);
+}
+
+int ID3_Tag::CreateSideFile(const char* path) const
+{
+    // Creating the side file empties it first; were it the file being read
+    // (a listed ".id1" or ".id2" file exported into its own folder), its
+    // content would be gone before a byte of the export was written.
+    if (!path || !*path || crt::SameFile(path, FileName))
+        return -1;
+    return crt::Create(path);
 }

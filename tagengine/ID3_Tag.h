@@ -225,7 +225,9 @@ public:
     unsigned char* V2Footer;  // 10 bytes
 
 private:
-    // Internal helpers of the engine's source files go here.
+    // Creates (or empties) a side file for an export and returns its handle,
+    // or -1; never the file this object reads from.
+    int CreateSideFile(const char* path) const;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
-#include "FileReplace.h"
 
 #include <cstring>
 
@@ -127,12 +126,7 @@ bool ID3_Tag::WriteV1()
 
 bool ID3_Tag::ExportV1(const char* path)
 {
-    // Creating the side file empties it first; were it the file being read
-    // (a listed ".id1" file exported into its own folder), the block would be
-    // gone before it was written.
-    if (!path || !*path || crt::SameFile(path, FileName))
-        return false;
-    const int side = crt::Create(path);
+    const int side = CreateSideFile(path);
     if (side < 0)
         return false;
     bool ok = false;

@@ -314,12 +314,7 @@ bool ID3_Tag::WriteV2()
 
 bool ID3_Tag::ExportV2(const char* path)
 {
-    // Creating the side file empties it first; were it the MP3 file itself
-    // (a file named *.id2 exported into its own folder), the music would be
-    // gone before a byte of the tag was written.
-    if (!path || !*path || crt::SameFile(path, FileName))
-        return false;
-    const int side = crt::Create(path);
+    const int side = CreateSideFile(path);
     if (side < 0)
         return false;
     bool ok = false;
