@@ -6,6 +6,7 @@
 // The input is written to a file in a private folder under $TMPDIR; the side
 // files of the exports go there too. Each run removes its files, and the
 // folder goes when the fuzzer exits.
+#include "FuzzFiles.h"
 #include "ID3_Tag.h"
 
 #include <cstdint>
@@ -30,21 +31,6 @@ void RemoveFolder()
     ::unlink(SideV1Path.c_str());
     ::unlink(SideV2Path.c_str());
     ::rmdir(Folder.c_str());
-}
-
-bool WriteInput(const uint8_t* data, size_t size)
-{
-    const int fd = ::open(InputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0 && done == size;
 }
 
 // Every text the engine hands out must be a terminated array the caller
@@ -111,15 +97,7 @@ void ReadAudio(ID3_Tag& tag)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_engine-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    Folder = buffer.data();
+    Folder = MakeScratchFolder("fuzz_engine");
     InputPath = Folder + "/input.mp3";
     SideV1Path = Folder + "/input.id1";
     SideV2Path = Folder + "/input.id2";
@@ -129,7 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!WriteInput(data, size))
+    if (!WriteWholeFile(InputPath, data, size))
         std::abort();  // the scratch folder is gone: nothing would be tested
     {
         ID3_Tag tag;

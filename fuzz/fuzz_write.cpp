@@ -22,6 +22,7 @@
 // case would rarely also pick the operation that case needs (a file with an
 // ID3v1 block met an ID3v1 delete not once in 29 000 runs), while with the
 // hash every mutation of a file tries another operation and other edits.
+#include "FuzzFiles.h"
 #include "ID3_Tag.h"
 
 #include <cstdint>
@@ -57,21 +58,6 @@ void Require(bool condition)
 {
     if (!condition)
         __builtin_trap();
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0 && done == size;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)
@@ -344,15 +330,7 @@ void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_write-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    Folder = buffer.data();
+    Folder = MakeScratchFolder("fuzz_write");
     InputPath = Folder + "/input.mp3";
     SidePath = Folder + "/side.id2";
     std::atexit(RemoveFolder);
@@ -361,7 +339,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!WriteFile(InputPath, data, size))
+    if (!WriteWholeFile(InputPath, data, size))
         std::abort();  // the scratch folder is gone: nothing would be tested
     const Original original = Describe(data, size);
     const Plan plan = MakePlan(data, size);
