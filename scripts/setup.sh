@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev libgl-dev xdg-utils
   clang libclang-rt-14-dev
   xvfb xauth
+  lame ffmpeg sox python3-mutagen libtag1-dev
+  desktop-file-utils appstream librsvg2-bin dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do
