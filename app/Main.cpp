@@ -19,8 +19,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -29,6 +31,9 @@
 
 #ifndef QUILLIN_VERSION
 #define QUILLIN_VERSION "1.0.0"
+#endif
+#ifndef QUILLIN_DATA_FROM_BINDIR
+#define QUILLIN_DATA_FROM_BINDIR "../share/quillin-mp3"
 #endif
 
 const char* const ProgramVersion = QUILLIN_VERSION;
@@ -382,11 +387,22 @@ void TMainForm::OptionsMIClick(QObject* /*Sender*/)
     OptionsForm->ShowModal();
 }
 
+QString HelpPagePath(const QString& ProgramDir)
+{
+    const QString page = QStringLiteral("Help/index.htm");
+    const QString beside = ProgramDir + page;
+    if (QFileInfo(beside).isFile())
+        return beside;
+    // An installed program keeps its data apart from its folder of programs.
+    const QString installed = QDir::cleanPath(ProgramDir + QStringLiteral(QUILLIN_DATA_FROM_BINDIR "/") + page);
+    return QFileInfo(installed).isFile() ? installed : beside;
+}
+
 void TMainForm::ContentsMIClick(QObject* /*Sender*/)
 {
     // A missing page or no program to show it: nothing to tell the user.
-    ShellExecuteA(nullptr, QString(), AppDir + QStringLiteral("Help/index.htm"), QString(),
-                  QStringLiteral("/"), SW_SHOWNORMAL);
+    ShellExecuteA(nullptr, QString(), HelpPagePath(AppDir), QString(), QStringLiteral("/"),
+                  SW_SHOWNORMAL);
 }
 
 void TMainForm::AboutMIClick(QObject* /*Sender*/)

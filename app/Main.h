@@ -302,6 +302,11 @@ void InitAppResources();
 // command line; argc and argv only reach the application object.
 int WinMain(int argc, char** argv);
 
+// The help page: "Help/index.htm" in ProgramDir (ending in "/") when it is
+// there, else the installed one in the data folder beside the folder of
+// programs; the first when neither exists.
+QString HelpPagePath(const QString& ProgramDir);
+
 // The application's exception display: a message box with the exception's
 // message; anything that is no Exception shows as one with an empty message.
 void ShowApplicationException(std::exception_ptr error);
