@@ -18,6 +18,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -298,9 +299,15 @@ void DestroyApplicationForms();
 // shows one calls it; registering twice is harmless).
 void InitAppResources();
 
-// The entry function: title, windows, message loop. The program takes no
-// command line; argc and argv only reach the application object.
+// The entry function: title, windows, message loop. What is left of the
+// command line once the application object has taken its own options is a
+// list of files and folders, added as if they had been dropped on the window.
 int WinMain(int argc, char** argv);
+
+// Adds the files and folders of the command line to the list the way a drop
+// of them adds them; a relative path is taken from WorkingDir. Nothing
+// happens for an empty list.
+void AddStartupPaths(const QStringList& Paths, const QString& WorkingDir);
 
 // The help page: "Help/index.htm" in ProgramDir (ending in "/") when it is
 // there, else the installed one in the data folder beside the folder of

@@ -1,10 +1,11 @@
-// The program's entry: the application object, the seven windows and the
-// message loop.
+// The program's entry: the application object, the seven windows, the files
+// named on the command line and the message loop.
 #include "Main.h"
 
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 namespace {
@@ -35,9 +36,13 @@ int WinMain(int argc, char** argv)
         SetApplicationTitle(QStringLiteral("Quillin' MP3"));
         InitAppResources();
         application.setWindowIcon(QIcon(QStringLiteral(":/images/quillin.png")));
+        // Ties the windows to the installed desktop entry and its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral(QUILLIN_APP_ID));
         try {
             CreateApplicationForms();
             MainForm->Show();
+            // Qt has taken its own options out; the rest are files and folders.
+            AddStartupPaths(application.arguments().mid(1), QDir::currentPath());
             application.exec();
         } catch (...) {
             ShowApplicationException(std::current_exception());
