@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)" --target quillin-mp3
-exec build/app/quillin-mp3
+exec build/app/quillin-mp3 "$@"
