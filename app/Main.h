@@ -191,12 +191,9 @@ public:
     // No row current: panels cleared, the one-file commands disabled.
     void ShowNoCurrentItem();
 
-    // Tag text in and out of the engine: ISO-8859-1 (UTF-8 for a frame whose
-    // encoding byte is 3) in, ISO-8859-1 with "?" out. TakeTagText deletes
-    // the engine's array.
-    static QString TakeTagText(char* Text, bool Utf8 = false);
-    static QByteArray ToTagBytes(const QString& Text);
-    QString V2FrameText(char* Text, const char* FrameId);
+    // The engine's 8-bit text (an ID3v1 field, the play length), deleted
+    // once copied. ID3v2 text goes through TextRoutines' V2FullText.
+    static QString TakeTagText(char* Text);
     // CommentV2 with carriage return + line feed between its lines.
     QString CommentV2Text();
     void SetCommentV2Text(const QString& Text);

@@ -159,28 +159,32 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
                                        "  * MP3s WITH ID3v1 tags or WITHOUT ID3v2 tags are ignored\n"),
                         true, [this](ID3_Tag& tag) {
         tag.ReadV2();
-        tag.SetV1Title(ToTagBytes(V2FrameText(tag.GetV2Title(), "TIT2").left(30)).constData());
-        tag.SetV1Artist(ToTagBytes(V2FrameText(tag.GetV2Artist(), "TPE1").left(30)).constData());
-        tag.SetV1Album(ToTagBytes(V2FrameText(tag.GetV2Album(), "TALB").left(30)).constData());
-        tag.SetV1Year(ToTagBytes(V2FrameText(tag.GetV2Year(), "TYER").left(4)).constData());
+        using Field = ID3_Tag::PanelField;
+        // Characters are cut after narrowing, one byte each, so a character
+        // of two UTF-16 units is never split into two question marks.
+        const auto v1 = [&tag](Field field, int width) { return ToLatin1Bytes(V2FullText(tag, field)).left(width); };
+        tag.SetV1Title(v1(Field::Title, 30).constData());
+        tag.SetV1Artist(v1(Field::Artist, 30).constData());
+        tag.SetV1Album(v1(Field::Album, 30).constData());
+        tag.SetV1Year(v1(Field::Year, 4).constData());
 
         // The block's track byte holds 1 to 255; any other number, or none,
         // leaves the block without a track rather than with a wrapped one.
-        const long track = LeadingNumber(V2FrameText(tag.GetV2Track(), "TRCK").left(3));
+        const long track = LeadingNumber(V2FullText(tag, Field::Track).left(3));
         if (track >= 1 && track <= 255)
             tag.SetV1Track(static_cast<std::uint8_t>(track));
 
-        QString genreText = V2FrameText(tag.GetV2Genre(), "TCON").left(30);
+        QString genreText = V2FullText(tag, Field::Genre).left(30);
         const int genre = ParseGenreReference(genreText, static_cast<int>(genreText.size()));
         if (genre >= 0 && genre < GenreCount)
             tag.SetV1Genre(static_cast<std::uint8_t>(genre));
         else
-            tag.SetV1Genre(ID3_Tag::GenreIndex(ToTagBytes(genreText).constData()));
+            tag.SetV1Genre(ID3_Tag::GenreIndex(ToLatin1Bytes(genreText).constData()));
 
-        QString comment = V2FrameText(tag.GetV2Comment(), "COMM").left(100);
+        QString comment = V2FullText(tag, Field::Comment).left(100);
         ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
         ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
-        tag.SetV1Comment(ToTagBytes(comment.left(30)).constData());
+        tag.SetV1Comment(ToLatin1Bytes(comment).left(30).constData());
 
         return tag.WriteV1();
     });

@@ -1,9 +1,10 @@
 // The two tag panels: their boxes, buttons and key filters, and the
 // transfers between the panels and the tag object.
 //
-// The panels' controls are the only copy of the values being edited. Tag
-// text reaches them as ISO-8859-1 (UTF-8 for a frame that says so) and
-// leaves them as ISO-8859-1, "?" standing for what that cannot hold.
+// The panels' controls are the only copy of the values being edited. ID3v2
+// text reaches them decoded in full from its frame's encoding and leaves them
+// whole (TextRoutines' V2FullText and SetV2FullText); the ID3v1 block is
+// 8-bit, so only there does "?" stand for what ISO-8859-1 cannot hold.
 #include "Main.h"
 
 #include "ID3_Tag.h"
@@ -115,6 +116,20 @@ int ReadReferenceNumber(const QString& number)
     return static_cast<int>(negative ? -value : value);
 }
 
+// The first `count` characters, never half of a pair of UTF-16 surrogates.
+QString LeftCharacters(const QString& text, int count)
+{
+    if (text.size() <= count)
+        return text;
+    const int cut = count > 0 && text.at(count - 1).isHighSurrogate() ? count - 1 : count;
+    return text.left(cut);
+}
+
+QString AsV1Text(const QString& text)
+{
+    return ToAnsiString(ToLatin1Bytes(text).constData());
+}
+
 bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode)
 {
     struct stat info {};
@@ -131,29 +146,10 @@ bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode)
 
 // ---------------------------------------------------------------- text helpers
 
-QString TMainForm::TakeTagText(char* Text, bool Utf8)
+QString TMainForm::TakeTagText(char* Text)
 {
     std::unique_ptr<char[]> owned(Text);
-    if (!Text)
-        return QString();
-    return Utf8 ? QString::fromUtf8(Text) : ToAnsiString(Text);
-}
-
-QByteArray TMainForm::ToTagBytes(const QString& Text)
-{
-    // toLatin1 puts "?" for every character ISO-8859-1 lacks.
-    return Text.toLatin1();
-}
-
-QString TMainForm::V2FrameText(char* Text, const char* FrameId)
-{
-    const unsigned char slot = ID3_Tag::FrameIndex(FrameId);
-    bool utf8 = false;
-    if (slot != NoFrameIndex) {
-        const FrameSlot& frame = TagFile->Frames[slot];
-        utf8 = frame.Present && frame.Body && frame.DataSize > 0 && frame.Body[0] == 3;
-    }
-    return TakeTagText(Text, utf8);
+    return ToAnsiString(Text);
 }
 
 // The memo's text with the line breaks the tag keeps: carriage return plus
@@ -259,7 +255,7 @@ unsigned char TMainForm::GetV1GenreIndex()
 {
     if (Genre->currentIndex() <= 0)
         return NoGenre;
-    return ID3_Tag::GenreIndex(ToTagBytes(Genre->currentText()).constData());
+    return ID3_Tag::GenreIndex(ToLatin1Bytes(Genre->currentText()).constData());
 }
 
 void TMainForm::SelectV1Genre(unsigned char Number)
@@ -339,35 +335,28 @@ void TMainForm::ClipV1Panel()
 void TMainForm::V1PanelToTag()
 {
     std::memcpy(TagFile->V1Block, "TAG", 3);
-    TagFile->SetV1Title(ToTagBytes(Title->text()).constData());
-    TagFile->SetV1Artist(ToTagBytes(Artist->text()).constData());
-    TagFile->SetV1Album(ToTagBytes(Album->text()).constData());
-    TagFile->SetV1Year(ToTagBytes(Year->currentText()).constData());
+    TagFile->SetV1Title(ToLatin1Bytes(Title->text()).constData());
+    TagFile->SetV1Artist(ToLatin1Bytes(Artist->text()).constData());
+    TagFile->SetV1Album(ToLatin1Bytes(Album->text()).constData());
+    TagFile->SetV1Year(ToLatin1Bytes(Year->currentText()).constData());
     // The block's track byte holds 1 to 255; a larger number (an imported
     // "300") would wrap around to some other track, so it is left out.
     const int track = StrToIntDef(TrimLow(Track->text()), 0);
     if (track > 0 && track <= 255)
         TagFile->SetV1Track(static_cast<std::uint8_t>(track));
     TagFile->SetV1Genre(GetV1GenreIndex());
-    TagFile->SetV1Comment(ToTagBytes(Comment->text()).constData());
+    TagFile->SetV1Comment(ToLatin1Bytes(Comment->text()).constData());
 }
 
 void TMainForm::V2PanelToTag()
 {
-    using Setter = void (ID3_Tag::*)(const char*);
-    static const Setter setters[V2FieldCount] = {
-        &ID3_Tag::SetV2Title,    &ID3_Tag::SetV2Artist,    &ID3_Tag::SetV2Album,
-        &ID3_Tag::SetV2Year,     &ID3_Tag::SetV2Comment,   &ID3_Tag::SetV2Track,
-        &ID3_Tag::SetV2Genre,    &ID3_Tag::SetV2Composer,  &ID3_Tag::SetV2OrgArtist,
-        &ID3_Tag::SetV2Copyright, &ID3_Tag::SetV2Url,      &ID3_Tag::SetV2EncodedBy,
-    };
     // A field the user left as it was shown keeps its frame exactly as the
-    // file has it: rewriting it would narrow UTF-16 text, drop all values
-    // but the first, or lose a comment's language and description.
+    // file has it: rewriting it would drop all values but the first, or lose
+    // a comment's language and description, or a date's month and day.
     for (int field = 0; field < V2FieldCount; ++field) {
         if (V2FieldUntouched(field))
             continue;
-        (TagFile->*setters[field])(ToTagBytes(V2FieldText(field)).constData());
+        SetV2FullText(*TagFile, static_cast<ID3_Tag::PanelField>(field), V2FieldText(field));
     }
 }
 
@@ -432,28 +421,31 @@ void TMainForm::TagToV1Panel()
 
 void TMainForm::TagToV2Panel()
 {
-    TitleV2->setText(V2FrameText(TagFile->GetV2Title(), "TIT2").left(V2FieldLimit));
-    ArtistV2->setText(V2FrameText(TagFile->GetV2Artist(), "TPE1").left(V2FieldLimit));
-    AlbumV2->setText(V2FrameText(TagFile->GetV2Album(), "TALB").left(V2FieldLimit));
-    YearV2->setEditText(V2FrameText(TagFile->GetV2Year(), "TYER").left(V2FieldLimit));
+    using Field = ID3_Tag::PanelField;
+    const auto text = [this](Field field, int limit) { return LeftCharacters(V2FullText(*TagFile, field), limit); };
+    TitleV2->setText(text(Field::Title, V2FieldLimit));
+    ArtistV2->setText(text(Field::Artist, V2FieldLimit));
+    AlbumV2->setText(text(Field::Album, V2FieldLimit));
+    // The box holds four characters: the year of a version-4 recording time.
+    YearV2->setEditText(text(Field::Year, V2FieldLimit));
 
-    QString track = V2FrameText(TagFile->GetV2Track(), "TRCK").left(V2FieldLimit);
+    QString track = text(Field::Track, V2FieldLimit);
     if (PadTrack->isChecked() && track.size() == 1 && StrToIntDef(track, 0) > 0)
         track.prepend(QLatin1Char('0'));
     TrackV2->setText(track);
 
-    QString comment = V2FrameText(TagFile->GetV2Comment(), "COMM").left(V2CommentLimit);
+    QString comment = text(Field::Comment, V2CommentLimit);
     ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral("\n"));
     ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral("\r\n"));
     SetCommentV2Text(comment);
 
-    ComposerV2->setText(V2FrameText(TagFile->GetV2Composer(), "TCOM").left(V2FieldLimit));
-    OrgArtistV2->setText(V2FrameText(TagFile->GetV2OrgArtist(), "TOPE").left(V2FieldLimit));
-    CopyrightV2->setText(V2FrameText(TagFile->GetV2Copyright(), "TCOP").left(V2FieldLimit));
-    URLV2->setText(V2FrameText(TagFile->GetV2Url(), "WXXX").left(V2FieldLimit));
-    EncodedByV2->setText(V2FrameText(TagFile->GetV2EncodedBy(), "TENC").left(V2FieldLimit));
+    ComposerV2->setText(text(Field::Composer, V2FieldLimit));
+    OrgArtistV2->setText(text(Field::OrgArtist, V2FieldLimit));
+    CopyrightV2->setText(text(Field::Copyright, V2FieldLimit));
+    URLV2->setText(text(Field::Url, V2FieldLimit));
+    EncodedByV2->setText(text(Field::EncodedBy, V2FieldLimit));
 
-    QString genre = V2FrameText(TagFile->GetV2Genre(), "TCON").left(V2FieldLimit);
+    QString genre = text(Field::Genre, V2FieldLimit);
     const int number = ParseGenreReference(genre, static_cast<int>(genre.size()));
     if (number >= 0 && number < GenreCount)
         genre = QString::fromLatin1(GenreTable[number]);
@@ -468,19 +460,20 @@ void TMainForm::TagToV2Panel()
 
 void TMainForm::v2tov1BtnClick(QObject* /*Sender*/)
 {
-    Title->setText(TitleV2->text());
-    Artist->setText(ArtistV2->text());
-    Album->setText(AlbumV2->text());
-    Year->setEditText(YearV2->currentText());
-    Track->setText(TrackV2->text());
+    // The ID3v1 panel shows what its 8-bit block will hold.
+    Title->setText(AsV1Text(TitleV2->text()));
+    Artist->setText(AsV1Text(ArtistV2->text()));
+    Album->setText(AsV1Text(AlbumV2->text()));
+    Year->setEditText(AsV1Text(YearV2->currentText()));
+    Track->setText(AsV1Text(TrackV2->text()));
 
-    const unsigned char genre = ID3_Tag::GenreIndex(ToTagBytes(GenreV2->currentText()).constData());
+    const unsigned char genre = ID3_Tag::GenreIndex(ToLatin1Bytes(GenreV2->currentText()).constData());
     SelectV1Genre(genre);
 
     QString comment = CommentV2Text();
     ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
     ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
-    Comment->setText(comment);
+    Comment->setText(AsV1Text(comment));
     ClipV1Panel();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ID3_Tag.h"
 #include "SysUtils.h"
+#include "TextRoutines.h"
 
 QString TMainForm::GetItemDirectory(int Row)
 {
@@ -23,13 +24,13 @@ void TMainForm::UpdateListItem(int Row)
     QString title;
     if (hasV1 && hasV2) {
         image = tgBothTags;
-        title = V2FrameText(TagFile->GetV2Title(), "TIT2");
+        title = V2FullText(*TagFile, ID3_Tag::PanelField::Title);
     } else if (hasV1) {
         image = tgV1Only;
         title = TakeTagText(TagFile->GetV1Title());
     } else if (hasV2) {
         image = tgV2Only;
-        title = V2FrameText(TagFile->GetV2Title(), "TIT2");
+        title = V2FullText(*TagFile, ID3_Tag::PanelField::Title);
     }
     FileList->SetImage(Row, image, ImageList.value(image));
     FileList->SetSubItem(Row, ColumnMap[fcV1], hasV1 ? QStringLiteral("Y") : QString());

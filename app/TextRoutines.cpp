@@ -1,8 +1,42 @@
 #include "TextRoutines.h"
 
+#include "TextCodec.h"
+
+#include <QTextBoundaryFinder>
+
+#include <memory>
+#include <string>
+
 QString ToAnsiString(const char* text)
 {
-    return text ? QString::fromLatin1(text) : QString();
+    return text ? QString::fromStdString(TextCodec::Latin1ToUtf8(text)) : QString();
+}
+
+QByteArray ToLatin1Bytes(const QString& text)
+{
+    // One "?" for a whole character the user sees (an emoji, a letter with a
+    // mark that has no composed form), not one for each of its parts.
+    QString held;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        const QString character = text.mid(start, next - start).normalized(QString::NormalizationForm_C);
+        const bool fits = character.size() == 1 && character.at(0).unicode() <= 0xFF;
+        held += fits ? character : QStringLiteral("?");
+        start = next;
+    }
+    return QByteArray::fromStdString(TextCodec::Utf8ToLatin1(held.toStdString()));
+}
+
+QString V2FullText(const ID3_Tag& tag, ID3_Tag::PanelField field)
+{
+    const std::unique_ptr<char[]> text(tag.GetV2FullText(field));
+    return QString::fromUtf8(text.get());
+}
+
+void SetV2FullText(ID3_Tag& tag, ID3_Tag::PanelField field, const QString& text)
+{
+    tag.SetV2FullText(field, text.toUtf8().constData());
 }
 
 char* CopyFixedField(char* dest, const char* field, int width)

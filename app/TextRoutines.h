@@ -7,12 +7,28 @@
 #ifndef QUILLIN_TEXTROUTINES_H
 #define QUILLIN_TEXTROUTINES_H
 
+#include "ID3_Tag.h"
+
+#include <QByteArray>
 #include <QString>
+
+// Tag text and the windows meet only here, and these go through the tag
+// engine's TextCodec, so that no window keeps a conversion of its own.
 
 // The characters before the first NUL, one byte one character (ISO-8859-1,
 // which is what 8-bit tag text means); a null pointer gives the empty text.
 // The array stays its owner's to release.
 QString ToAnsiString(const char* text);
+
+// The bytes of an 8-bit field (the ID3v1 block, a genre name): one byte for
+// each character as the user sees it, an accent written as a combining mark
+// joined to its letter, and "?" for a character ISO-8859-1 cannot hold.
+QByteArray ToLatin1Bytes(const QString& text);
+
+// An ID3v2 panel frame's whole text, and a text written into it as
+// ID3_Tag::SetV2FullText chooses its encoding.
+QString V2FullText(const ID3_Tag& tag, ID3_Tag::PanelField field);
+void SetV2FullText(ID3_Tag& tag, ID3_Tag::PanelField field, const QString& text);
 
 // Copies a fixed field (ending at its first NUL or at `width`) into `dest` as
 // a NUL-terminated string and returns `dest`, which holds at least width + 1

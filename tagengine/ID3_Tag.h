@@ -8,6 +8,7 @@
 #ifndef QUILLIN_ID3_TAG_H
 #define QUILLIN_ID3_TAG_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -202,8 +203,28 @@ public:
     char* GetV2Url() const;
     static char* WideToNarrow(const unsigned char* text, int byteCount, bool markExpected);
 
+    // ==== full text of the ID3v2 panel frames, in UTF-8
+    // The getters and setters above pass bytes (UTF-16 narrowed, 8-bit text
+    // as stored); these pass every character. A getter decodes its frame in
+    // full from the encoding byte (COMM and WXXX after their description); a
+    // setter writes ISO-8859-1 when that holds the text, else UTF-16 with a
+    // byte-order mark in a version-3 tag and UTF-8 in a version-4 tag. An
+    // empty text removes the frame, as above.
+    enum class PanelField { Title, Artist, Album, Year, Comment, Track, Genre, Composer, OrgArtist,
+                            Copyright, Url, EncodedBy };
+    static constexpr int PanelFieldCount = 12;
+    char* GetV2FullText(PanelField field) const;
+    void SetV2FullText(PanelField field, const char* text);
+    // The encoding byte a panel text is written with in this tag.
+    unsigned char V2EncodingFor(const char* text) const;
+    // Where the year lives: TYER, except in a version-4 tag without one,
+    // whose date is TDRC. A year set into a version-4 tag goes into TDRC
+    // (and into a TYER the tag has as well, which is what it shows).
+    const char* V2YearFrameId() const;
+    // ==== end full text
+
     // ---- state, in declaration order; the windows read and write it directly
-    char FileName[200];
+    char FileName[PATH_MAX];  // every path the system can open, with its NUL
     bool IsOpen;
     int32_t FileHandle;
     bool V1Present;

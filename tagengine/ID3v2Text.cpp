@@ -1,10 +1,15 @@
 // The twelve text fields of the editor, carried in and out of the ID3v2 frame
-// slots. Frames we write are always 8-bit (encoding byte 0); frames we read
-// may be 8-bit or UTF-16 as other programs wrote them.
+// slots. The byte getters and setters keep 8-bit text as stored and narrow
+// UTF-16; the full-text ones decode and encode every character through
+// TextCodec. Frames we read may be in any encoding other programs wrote.
 #include "ID3_Tag.h"
+
+#include "TextCodec.h"
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -127,43 +132,51 @@ const FrameSlot* PresentSlot(const ID3_Tag& tag, const char* id)
     return &slot;
 }
 
+// Fills the slot of the id with a whole body, or empties it for an empty
+// body. A body that no 32-bit size field can describe is refused, leaving
+// the slot as it was rather than writing a tag whose sizes lie.
+void StoreFrame(ID3_Tag& tag, const char* id, const unsigned char flags[2], const std::string& body)
+{
+    const unsigned char index = ID3_Tag::FrameIndex(id);
+    if (index == NoFrameIndex || body.size() > static_cast<size_t>(INT32_MAX))
+        return;
+    FrameSlot& slot = tag.Frames[index];
+    delete[] slot.Body;
+    slot.Body = nullptr;
+    slot.Present = false;
+    slot.DataSize = 0;
+    if (body.empty())
+        return;
+
+    slot.DataSize = static_cast<int32_t>(body.size());
+    std::memcpy(slot.FrameId, FrameIdTable[index], 4);
+    std::memcpy(slot.FlagBytes, flags ? flags : NoFlags, 2);
+    std::unique_ptr<unsigned char[]> stored(tag.EncodeFrameSize(slot.DataSize));
+    std::memcpy(slot.StoredSize, stored.get(), 4);
+    slot.Body = new unsigned char[body.size()];
+    std::memcpy(slot.Body, body.data(), body.size());
+    slot.Present = true;
+}
+
 }  // namespace
 
 void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char* text,
                        int prefixLength, const unsigned char* prefix)
 {
-    const unsigned char index = FrameIndex(id);
-    if (index == NoFrameIndex)
-        return;
     if (!text)
         text = "";
     if (prefixLength < 0 || (prefixLength > 0 && !prefix))
         prefixLength = 0;
     const size_t textLength = std::strlen(text);
-    // A body that no 32-bit size field can describe is refused, leaving the
-    // slot as it was rather than writing a tag whose sizes lie.
     if (textLength > static_cast<size_t>(INT32_MAX - prefixLength))
         return;
-
-    FrameSlot& slot = Frames[index];
-    delete[] slot.Body;
-    slot.Body = nullptr;
-    slot.Present = false;
-    slot.DataSize = 0;
-    if (textLength == 0)
+    if (textLength == 0) {
+        StoreFrame(*this, id, flags, std::string());
         return;
-
-    slot.DataSize = prefixLength + static_cast<int32_t>(textLength);
-    std::memcpy(slot.FrameId, FrameIdTable[index], 4);
-    std::memcpy(slot.FlagBytes, flags ? flags : NoFlags, 2);
-    unsigned char* stored = EncodeFrameSize(slot.DataSize);
-    std::memcpy(slot.StoredSize, stored, 4);
-    delete[] stored;
-    slot.Body = new unsigned char[static_cast<size_t>(slot.DataSize)];
-    if (prefixLength > 0)
-        std::memcpy(slot.Body, prefix, static_cast<size_t>(prefixLength));
-    std::memcpy(slot.Body + prefixLength, text, textLength);
-    slot.Present = true;
+    }
+    std::string body(reinterpret_cast<const char*>(prefix), static_cast<size_t>(prefixLength));
+    body.append(text, textLength);
+    StoreFrame(*this, id, flags, body);
 }
 
 void ID3_Tag::SetV2Title(const char* text) { SetFrame("TIT2", NoFlags, text, 1, TextPrefix); }
@@ -171,7 +184,13 @@ void ID3_Tag::SetV2Artist(const char* text) { SetFrame("TPE1", NoFlags, text, 1,
 void ID3_Tag::SetV2Album(const char* text) { SetFrame("TALB", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2Comment(const char* text) { SetFrame("COMM", NoFlags, text, 5, CommentPrefix); }
 void ID3_Tag::SetV2Track(const char* text) { SetFrame("TRCK", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Year(const char* text) { SetFrame("TYER", NoFlags, text, 1, TextPrefix); }
+void ID3_Tag::SetV2Year(const char* text)
+{
+    if (V2Version == 4)
+        SetFrame("TDRC", NoFlags, text, 1, TextPrefix);
+    if (std::strcmp(V2YearFrameId(), "TYER") == 0)
+        SetFrame("TYER", NoFlags, text, 1, TextPrefix);
+}
 void ID3_Tag::SetV2Genre(const char* text) { SetFrame("TCON", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2Composer(const char* text) { SetFrame("TCOM", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2OrgArtist(const char* text) { SetFrame("TOPE", NoFlags, text, 1, TextPrefix); }
@@ -219,7 +238,7 @@ char* ID3_Tag::GetV2Artist() const { return GetTextFrame("TPE1"); }
 char* ID3_Tag::GetV2Album() const { return GetTextFrame("TALB"); }
 char* ID3_Tag::GetV2Comment() const { return ExtractFrameText("COMM", 4, true); }
 char* ID3_Tag::GetV2Track() const { return ExtractFrameText("TRCK", 1, false); }
-char* ID3_Tag::GetV2Year() const { return ExtractFrameText("TYER", 1, false); }
+char* ID3_Tag::GetV2Year() const { return ExtractFrameText(V2YearFrameId(), 1, false); }
 char* ID3_Tag::GetV2Genre() const { return ExtractFrameText("TCON", 1, false); }
 char* ID3_Tag::GetV2Composer() const { return GetTextFrame("TCOM"); }
 char* ID3_Tag::GetV2OrgArtist() const { return GetTextFrame("TOPE"); }
@@ -263,4 +282,159 @@ char* ID3_Tag::WideToNarrow(const unsigned char* text, int byteCount, bool markE
     for (int i = 0; i < characters; ++i)
         result[i] = static_cast<char>(text[first + 2 * i]);
     return result;
+}
+
+// ---------------------------------------------------------------- full text
+
+namespace {
+
+struct PanelFrame {
+    const char* id;  // the year's is chosen by V2YearFrameId
+    int skip;
+    bool hasDescription;
+};
+
+const PanelFrame PanelFrames[ID3_Tag::PanelFieldCount] = {
+    {"TIT2", 1, false}, {"TPE1", 1, false}, {"TALB", 1, false}, {"TYER", 1, false},
+    {"COMM", 4, true},  {"TRCK", 1, false}, {"TCON", 1, false}, {"TCOM", 1, false},
+    {"TOPE", 1, false}, {"TCOP", 1, false}, {"WXXX", 1, true},  {"TENC", 1, false},
+};
+
+const PanelFrame& FrameOf(ID3_Tag::PanelField field)
+{
+    return PanelFrames[static_cast<int>(field)];
+}
+
+std::string DecodedText(const ID3_Tag& tag, const char* id, int skip, bool hasDescription)
+{
+    const FrameSlot* slot = PresentSlot(tag, id);
+    if (!slot)
+        return std::string();
+    const int start = TextStart(*slot, skip, hasDescription);
+    if (start == NotFound)
+        return std::string();
+    return TextCodec::DecodeToUtf8(slot->Body + start, static_cast<size_t>(slot->DataSize - start),
+                                   slot->Body[0]);
+}
+
+// The URL keeps the reading of GetV2Url: UTF-16 only where it carries the
+// marks of UTF-16 itself, else the 8-bit text the frame defines, which a
+// frame of encoding 3 holds as UTF-8.
+std::string DecodedUrl(const ID3_Tag& tag)
+{
+    const FrameSlot* slot = PresentSlot(tag, "WXXX");
+    if (!slot)
+        return std::string();
+    const int start = TextStart(*slot, 1, true);
+    if (start == NotFound)
+        return std::string();
+    const unsigned char encoding = slot->Body[0];
+    const unsigned char* url = slot->Body + start;
+    const int count = slot->DataSize - start;
+    const bool wide = (encoding == 1 && IsMark(url, 0, count)) || (encoding == 2 && url[0] == 0);
+    const unsigned char read = wide || encoding == TextCodec::Utf8 ? encoding : TextCodec::Latin1;
+    return TextCodec::DecodeToUtf8(url, static_cast<size_t>(count), read);
+}
+
+std::string Encoded(const std::string& utf8, unsigned char encoding)
+{
+    switch (encoding) {
+    case TextCodec::Latin1: return TextCodec::Utf8ToLatin1(utf8);
+    case TextCodec::Utf16: return TextCodec::Utf8ToUtf16WithMark(utf8);
+    default: return utf8;
+    }
+}
+
+// An empty description, with its terminator, in the comment's encoding.
+std::string EmptyDescription(unsigned char encoding)
+{
+    return encoding == TextCodec::Utf16 ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0');
+}
+
+bool IsYearOnly(const std::string& text)
+{
+    if (text.size() != 4)
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// A recording time of the ID3v2.4 form yyyy-MM-ddTHH:mm:ss, or a leading part of it.
+bool IsTimestamp(const std::string& text)
+{
+    if (text.size() <= 4 || !IsYearOnly(text.substr(0, 4)) || text[4] != '-')
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || c == '-' || c == 'T' || c == ':'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+unsigned char ID3_Tag::V2EncodingFor(const char* text) const
+{
+    if (!text || TextCodec::FitsLatin1(text))
+        return TextCodec::Latin1;
+    return V2Version == 4 ? TextCodec::Utf8 : TextCodec::Utf16;
+}
+
+const char* ID3_Tag::V2YearFrameId() const
+{
+    const FrameSlot& tyer = Frames[FrameIndex("TYER")];
+    return V2Version == 4 && !tyer.Present ? "TDRC" : "TYER";
+}
+
+char* ID3_Tag::GetV2FullText(PanelField field) const
+{
+    std::string text;
+    if (field == PanelField::Url) {
+        text = DecodedUrl(*this);
+    } else {
+        const PanelFrame& frame = FrameOf(field);
+        const char* id = field == PanelField::Year ? V2YearFrameId() : frame.id;
+        text = DecodedText(*this, id, frame.skip, frame.hasDescription);
+    }
+    char* result = new char[text.size() + 1];
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return result;
+}
+
+void ID3_Tag::SetV2FullText(PanelField field, const char* text)
+{
+    const std::string value = text ? text : "";
+    const char* id = FrameOf(field).id;
+    if (value.empty()) {
+        if (field == PanelField::Year)
+            SetV2Year("");
+        else
+            StoreFrame(*this, id, NoFlags, std::string());
+        return;
+    }
+    if (field == PanelField::Url) {
+        // The address of a URL frame is ISO-8859-1 in every version.
+        StoreFrame(*this, id, NoFlags, std::string(2, '\0') + TextCodec::Utf8ToLatin1Uri(value));
+        return;
+    }
+    if (field == PanelField::Year) {
+        // A new year keeps the month, day and time of the recording time.
+        if (V2Version == 4) {
+            const std::string date = DecodedText(*this, "TDRC", 1, false);
+            const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(4) : value;
+            const unsigned char encoding = V2EncodingFor(kept.c_str());
+            StoreFrame(*this, "TDRC", NoFlags, std::string(1, static_cast<char>(encoding)) + Encoded(kept, encoding));
+        }
+        if (std::strcmp(V2YearFrameId(), "TYER") != 0)
+            return;
+        id = "TYER";
+    }
+    const unsigned char encoding = V2EncodingFor(value.c_str());
+    std::string body(1, static_cast<char>(encoding));
+    if (field == PanelField::Comment)
+        body += "eng" + EmptyDescription(encoding);
+    StoreFrame(*this, id, NoFlags, body + Encoded(value, encoding));
 }

@@ -47,18 +47,6 @@ QString Take(char* text)
     return copy;
 }
 
-// A title frame in encoding 3 holds UTF-8; every other 8-bit text is ISO-8859-1.
-QString V2TitleText(const ID3_Tag& tag)
-{
-    char* raw = tag.GetV2Title();
-    const unsigned char slot = ID3_Tag::FrameIndex("TIT2");
-    const bool utf8 = slot != NoFrameIndex && tag.Frames[slot].Present && tag.Frames[slot].DataSize > 0
-                      && tag.Frames[slot].Body[0] == 3;
-    const QString text = utf8 ? QString::fromUtf8(raw) : ToAnsiString(raw);
-    delete[] raw;
-    return text;
-}
-
 QString WithSeparator(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -227,7 +215,7 @@ void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, co
     SetRowImage(Item, v1 ? (v2 ? tgBothTags : tgV1Only) : (v2 ? tgV2Only : tgNoTags));
     SetSubItem(Item, fcV1, v1 ? yes : QString());
     SetSubItem(Item, fcV2, v2 ? yes : QString());
-    SetSubItem(Item, fcTitle, v2 ? V2TitleText(*tag) : v1 ? Take(tag->GetV1Title()) : QString());
+    SetSubItem(Item, fcTitle, v2 ? V2FullText(*tag, ID3_Tag::PanelField::Title) : v1 ? Take(tag->GetV1Title()) : QString());
 
     SetSubItem(Item, fcBitrate, QString::number(tag->GetBitrate()));
     const auto length = static_cast<std::uint32_t>(tag->GetFileLength());

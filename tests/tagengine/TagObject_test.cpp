@@ -206,32 +206,41 @@ TEST(TagObject, NewFileNameTakesEffectOnlyOnceTheHandleCloses)
     EXPECT_EQ(Title(tag), "From B");
 }
 
-TEST(TagObject, PathOfTwoHundredCharactersIsDroppedWhole)
+TEST(TagObject, EveryPathTheSystemOpensFitsAndALongerOneIsDroppedWhole)
 {
+    // Folders of long names down to a file whose path takes the last byte
+    // the system allows (PATH_MAX counts the NUL).
     ScratchDir dir;
-    std::string path199 = dir.Path() + "/";
-    ASSERT_LT(path199.size(), 190u);
-    path199 += std::string(199 - path199.size() - 4, 'n') + ".mp3";
-    ASSERT_EQ(path199.size(), 199u);
-    // The refused path's first 199 characters name an existing file, which
-    // must never be opened in its place.
-    const std::string path200 = path199 + "x";
-    WriteFile(path199, Audio(300));
-    WriteFile(path200, Audio(300));
+    std::string longest = dir.Path();
+    const std::string folder(200, 'd');
+    while (longest.size() + 1 + folder.size() + 1 + 20 < PATH_MAX - 1) {
+        longest += "/" + folder;
+        ASSERT_EQ(::mkdir(longest.c_str(), 0700), 0) << std::strerror(errno);
+    }
+    longest += "/";
+    longest += std::string(PATH_MAX - 1 - longest.size() - 4, 'n') + ".mp3";
+    ASSERT_EQ(longest.size(), static_cast<size_t>(PATH_MAX - 1));
+    WriteFile(longest, Audio(300));
+    ASSERT_EQ(ReadFile(longest), Audio(300));
 
     ID3_Tag tag;
-    tag.SetFileName(path199.c_str());
-    EXPECT_EQ(std::string(tag.FileName), path199);
+    tag.SetFileName(longest.c_str());
+    EXPECT_EQ(std::string(tag.FileName), longest);
     EXPECT_TRUE(tag.OpenRead());
     tag.CloseFile();
+    tag.SetV1Title("Deep");
+    EXPECT_TRUE(tag.WriteV1());
+    EXPECT_EQ(ReadFile(longest).size(), 300u + 128u);
 
-    tag.SetFileName(path200.c_str());
+    // One byte more does not fit: the path is dropped, never shortened to
+    // the existing file its first bytes name.
+    const Bytes before = ReadFile(longest);
+    tag.SetFileName((longest + "x").c_str());
     EXPECT_STREQ(tag.FileName, "");
     EXPECT_FALSE(tag.OpenRead());
     EXPECT_FALSE(tag.OpenReadWrite());
     EXPECT_FALSE(tag.WriteV1());
-    EXPECT_EQ(ReadFile(path199), Audio(300));
-    EXPECT_EQ(ReadFile(path200), Audio(300));
+    EXPECT_EQ(ReadFile(longest), before);
 }
 
 TEST(TagObject, RefreshFileLengthKeepsTheOpenState)
