@@ -219,7 +219,9 @@ public:
     unsigned char V2EncodingFor(const char* text) const;
     // Where the year lives: TYER, except in a version-4 tag without one,
     // whose date is TDRC. A year set into a version-4 tag goes into TDRC
-    // (and into a TYER the tag has as well, which is what it shows).
+    // (and into a TYER the tag has as well, which is what it shows). The
+    // full text of the year is the first four characters of a TDRC, and a
+    // year of four digits set into it keeps the month and day after them.
     const char* V2YearFrameId() const;
     // ==== end full text
 

@@ -351,9 +351,22 @@ std::string EmptyDescription(unsigned char encoding)
     return encoding == TextCodec::Utf16 ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0');
 }
 
+constexpr size_t YearLength = 4;
+
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& utf8, size_t count)
+{
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && characters++ == count)
+            return utf8.substr(0, at);
+    }
+    return utf8;
+}
+
 bool IsYearOnly(const std::string& text)
 {
-    if (text.size() != 4)
+    if (text.size() != YearLength)
         return false;
     for (const char c : text) {
         if (c < '0' || c > '9')
@@ -365,7 +378,7 @@ bool IsYearOnly(const std::string& text)
 // A recording time of the ID3v2.4 form yyyy-MM-ddTHH:mm:ss, or a leading part of it.
 bool IsTimestamp(const std::string& text)
 {
-    if (text.size() <= 4 || !IsYearOnly(text.substr(0, 4)) || text[4] != '-')
+    if (text.size() <= YearLength || !IsYearOnly(text.substr(0, YearLength)) || text[YearLength] != '-')
         return false;
     for (const char c : text) {
         if (!((c >= '0' && c <= '9') || c == '-' || c == 'T' || c == ':'))
@@ -398,6 +411,8 @@ char* ID3_Tag::GetV2FullText(PanelField field) const
         const PanelFrame& frame = FrameOf(field);
         const char* id = field == PanelField::Year ? V2YearFrameId() : frame.id;
         text = DecodedText(*this, id, frame.skip, frame.hasDescription);
+        if (std::strcmp(id, "TDRC") == 0)
+            text = FirstCharacters(text, YearLength);
     }
     char* result = new char[text.size() + 1];
     std::memcpy(result, text.c_str(), text.size() + 1);
@@ -424,7 +439,7 @@ void ID3_Tag::SetV2FullText(PanelField field, const char* text)
         // A new year keeps the month, day and time of the recording time.
         if (V2Version == 4) {
             const std::string date = DecodedText(*this, "TDRC", 1, false);
-            const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(4) : value;
+            const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(YearLength) : value;
             const unsigned char encoding = V2EncodingFor(kept.c_str());
             StoreFrame(*this, "TDRC", NoFlags, std::string(1, static_cast<char>(encoding)) + Encoded(kept, encoding));
         }

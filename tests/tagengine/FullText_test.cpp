@@ -3,6 +3,7 @@
 // the year of a version-4 tag, which lives in TDRC.
 #include "ID3_Tag.h"
 #include "TestFiles.h"
+#include "TestTexts.h"
 
 #include <cstring>
 #include <memory>
@@ -39,81 +40,27 @@ void PutSlot(ID3_Tag& tag, const char* id, const Bytes& body)
     slot.Present = true;
 }
 
-Bytes Utf16(const std::u16string& text, bool bigEndian)
+// A one-letter description in the text's encoding, with its terminator.
+Bytes Description(const TestEncoding& encoding)
 {
-    Bytes out;
-    for (const char16_t c : text) {
-        const int high = c >> 8;
-        const int low = c & 0xFF;
-        out = out + (bigEndian ? B({high, low}) : B({low, high}));
-    }
-    return out;
-}
-
-// One text in the forms a test needs: UTF-8, UTF-16, and ISO-8859-1 when
-// that holds it (empty when not).
-struct Text {
-    const char* name;
-    std::string utf8;
-    std::u16string utf16;
-    std::string latin1;
-};
-
-const Text Texts[] = {
-    {"latin-1 accents", "Caf\xC3\xA9 na\xC3\xAFve \xC3\x85r", u"Caf\u00E9 na\u00EFve \u00C5r", "Caf\xE9 na\xEFve \xC5r"},
-    {"cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", u"\u041F\u0440\u0438\u0432\u0435\u0442", ""},
-    {"greek", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", u"\u03A9\u03BC\u03AD\u03B3\u03B1", ""},
-    {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\xAD\x8C", u"\u65E5\u672C\u8A9E\u306E\u6B4C", ""},
-    {"emoji outside the basic plane", "Song \xF0\x9F\x8E\xB5", u"Song \U0001F3B5", ""},
-    {"combining accent", "Cafe\xCC\x81", u"Cafe\u0301", ""},
-};
-
-// The text in one encoding, with its byte-order mark where it has one;
-// false when the encoding cannot hold it.
-struct Encoding {
-    const char* name;
-    unsigned char byte;
-};
-
-const Encoding Encodings[] = {{"latin-1", 0}, {"utf-16 ff fe", 1}, {"utf-16 fe ff", 1}, {"utf-16be", 2}, {"utf-8", 3}};
-
-bool Encode(const Text& text, size_t encoding, Bytes& out)
-{
-    switch (encoding) {
-    case 0:
-        out = B(text.latin1);
-        return !text.latin1.empty();
-    case 1: out = B({0xFF, 0xFE}) + Utf16(text.utf16, false); return true;
-    case 2: out = B({0xFE, 0xFF}) + Utf16(text.utf16, true); return true;
-    case 3: out = Utf16(text.utf16, true); return true;
-    default: out = B(text.utf8); return true;
-    }
-}
-
-// An empty-or-not description in the same encoding, with its terminator.
-Bytes Description(size_t encoding)
-{
-    switch (encoding) {
-    case 1: return B({0xFF, 0xFE, 'd', 0, 0, 0});
-    case 2: return B({0xFE, 0xFF, 0, 'd', 0, 0});
-    case 3: return B({0, 'd', 0, 0});
-    default: return B({'d', 0});
-    }
+    if (encoding.byte == 1 || encoding.byte == 2)
+        return encoding.mark + (encoding.bigEndian ? B({0, 'd', 0, 0}) : B({'d', 0, 0, 0}));
+    return B({'d', 0});
 }
 
 TEST(FullText, EveryEncodingGivesTheWholeText)
 {
-    for (const Text& text : Texts) {
-        for (size_t e = 0; e < std::size(Encodings); ++e) {
+    for (const TestText& text : TestTexts) {
+        for (const TestEncoding& encoding : TestEncodings) {
             Bytes encoded;
-            if (!Encode(text, e, encoded))
+            if (!EncodeTestText(text, encoding, encoded))
                 continue;
-            SCOPED_TRACE(std::string(text.name) + " in " + Encodings[e].name);
-            const Bytes lead = B({Encodings[e].byte});
+            SCOPED_TRACE(std::string(text.name) + " in " + encoding.name);
+            const Bytes lead = B({encoding.byte});
             ID3_Tag tag;
             PutSlot(tag, "TIT2", lead + encoded);
-            PutSlot(tag, "COMM", lead + B("eng") + Description(e) + encoded);
-            PutSlot(tag, "TCOM", lead + encoded + (Encodings[e].byte == 1 || Encodings[e].byte == 2 ? B({0, 0}) : B({0}))
+            PutSlot(tag, "COMM", lead + B("eng") + Description(encoding) + encoded);
+            PutSlot(tag, "TCOM", lead + encoded + (encoding.byte == 1 || encoding.byte == 2 ? B({0, 0}) : B({0}))
                                      + B("second value"));
             EXPECT_EQ(Take(tag.GetV2FullText(Field::Title)), text.utf8);
             EXPECT_EQ(Take(tag.GetV2FullText(Field::Comment)), text.utf8);
@@ -153,7 +100,7 @@ TEST(FullText, TextsThatOtherProgramsWroteOddlyLoseNothingReadable)
 
 TEST(FullText, ATextIsWrittenInTheEncodingOfItsTagVersion)
 {
-    for (const Text& text : Texts) {
+    for (const TestText& text : TestTexts) {
         for (const int version : {3, 4}) {
             SCOPED_TRACE(std::string(text.name) + " in version " + std::to_string(version));
             ID3_Tag tag;
@@ -166,7 +113,7 @@ TEST(FullText, ATextIsWrittenInTheEncodingOfItsTagVersion)
                 title = B({0}) + B(text.latin1);
                 comment = B({0}) + B("eng") + B({0}) + B(text.latin1);
             } else if (version == 3) {
-                const Bytes wide = B({0xFF, 0xFE}) + Utf16(text.utf16, false);
+                const Bytes wide = B({0xFF, 0xFE}) + Utf16Bytes(text.utf16, false);
                 title = B({1}) + wide;
                 comment = B({1}) + B("eng") + B({0xFF, 0xFE, 0, 0}) + wide;
             } else {
@@ -211,7 +158,7 @@ TEST(Year, AVersion4TagKeepsItsYearInTheRecordingTime)
     PutSlot(tag, "TDRC", date);
     EXPECT_STREQ(tag.V2YearFrameId(), "TDRC");
     EXPECT_EQ(Take(tag.GetV2Year()), "2003-05-17");
-    EXPECT_EQ(Take(tag.GetV2FullText(Field::Year)), "2003-05-17");
+    EXPECT_EQ(Take(tag.GetV2FullText(Field::Year)), "2003");
 
     // A new year keeps the month and day; a text that is no year replaces
     // the whole date; an empty one removes it.
@@ -236,7 +183,7 @@ TEST(Year, AVersion4TagKeepsItsYearInTheRecordingTime)
     tag.SetV2FullText(Field::Year, "2004");
     EXPECT_EQ(SlotBody(tag, "TDRC"), B({0}) + B("2004"));
     // A UTF-16 recording time keeps its month too.
-    PutSlot(tag, "TDRC", B({1, 0xFF, 0xFE}) + Utf16(u"2003-05", false));
+    PutSlot(tag, "TDRC", B({1, 0xFF, 0xFE}) + Utf16Bytes(u"2003-05", false));
     tag.SetV2FullText(Field::Year, "2004");
     EXPECT_EQ(SlotBody(tag, "TDRC"), B({0}) + B("2004-05"));
 
