@@ -264,7 +264,7 @@ void TMainForm::SelectV1Genre(unsigned char Number)
         Genre->setCurrentIndex(0);
         return;
     }
-    const QString name = QString::fromLatin1(GenreTable[Number]);
+    const QString name = ToAnsiString(GenreTable[Number]);
     for (int item = 0; item < Genre->count(); ++item) {
         if (Genre->itemText(item) == name) {
             Genre->setCurrentIndex(item);
@@ -448,7 +448,7 @@ void TMainForm::TagToV2Panel()
     QString genre = text(Field::Genre, V2FieldLimit);
     const int number = ParseGenreReference(genre, static_cast<int>(genre.size()));
     if (number >= 0 && number < GenreCount)
-        genre = QString::fromLatin1(GenreTable[number]);
+        genre = ToAnsiString(GenreTable[number]);
     GenreV2->setEditText(genre);
 
     // What the fields show now is what "unchanged" means on the next save,
