@@ -174,7 +174,9 @@ void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char*
         StoreFrame(*this, id, flags, std::string());
         return;
     }
-    std::string body(reinterpret_cast<const char*>(prefix), static_cast<size_t>(prefixLength));
+    std::string body;
+    if (prefixLength > 0)
+        body.assign(reinterpret_cast<const char*>(prefix), static_cast<size_t>(prefixLength));
     body.append(text, textLength);
     StoreFrame(*this, id, flags, body);
 }
@@ -345,10 +347,14 @@ std::string Encoded(const std::string& utf8, unsigned char encoding)
     }
 }
 
-// An empty description, with its terminator, in the comment's encoding.
-std::string EmptyDescription(unsigned char encoding)
+// The body of a panel frame: the encoding byte, a comment's language and
+// empty description in that encoding, then the text.
+std::string TextFrameBody(unsigned char encoding, bool isComment, const std::string& utf8)
 {
-    return encoding == TextCodec::Utf16 ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0');
+    std::string body(1, static_cast<char>(encoding));
+    if (isComment)
+        body += encoding == TextCodec::Utf16 ? std::string("eng\xFF\xFE\0\0", 7) : std::string("eng\0", 4);
+    return body + Encoded(utf8, encoding);
 }
 
 constexpr size_t YearLength = 4;
@@ -440,16 +446,11 @@ void ID3_Tag::SetV2FullText(PanelField field, const char* text)
         if (V2Version == 4) {
             const std::string date = DecodedText(*this, "TDRC", 1, false);
             const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(YearLength) : value;
-            const unsigned char encoding = V2EncodingFor(kept.c_str());
-            StoreFrame(*this, "TDRC", NoFlags, std::string(1, static_cast<char>(encoding)) + Encoded(kept, encoding));
+            StoreFrame(*this, "TDRC", NoFlags, TextFrameBody(V2EncodingFor(kept.c_str()), false, kept));
         }
         if (std::strcmp(V2YearFrameId(), "TYER") != 0)
             return;
         id = "TYER";
     }
-    const unsigned char encoding = V2EncodingFor(value.c_str());
-    std::string body(1, static_cast<char>(encoding));
-    if (field == PanelField::Comment)
-        body += "eng" + EmptyDescription(encoding);
-    StoreFrame(*this, id, NoFlags, body + Encoded(value, encoding));
+    StoreFrame(*this, id, NoFlags, TextFrameBody(V2EncodingFor(value.c_str()), field == PanelField::Comment, value));
 }

@@ -139,7 +139,8 @@ TEST_F(TagTextTest, TypedTextReachesTheTagExactlyInTheEncodingOfItsVersion)
         for (const int version : {3, 4}) {
             SCOPED_TRACE(std::string(text.name) + " into version " + std::to_string(version));
             const std::string name = "s" + std::to_string(++file) + ".mp3";
-            const int row = AddFile(name, V2Tag(V2Frame("TIT2", TextBody("Old"), version), version, 100) + MpegFrames(2));
+            const Bytes tag = V2Tag(V2Frame("TIT2", TextBody("Old"), version), version, 100);
+            const int row = AddFile(name, tag + MpegFrames(2));
             Load(row);
             MainForm->TitleV2->setText(Q(text.utf8));
             MainForm->CommentV2->setPlainText(Q(text.utf8));
@@ -171,10 +172,15 @@ TEST_F(TagTextTest, ARenameBuildsTheNameFromTheWholeTextAndAnImportReadsItBack)
     MainForm->ConfirmOnRename->setChecked(false);
     MainForm->IgnoreID3->setChecked(false);
     OptionsForm->AutoAdvanceRename->setChecked(false);
-    const std::string artist = TestTexts[1].utf8;                        // Cyrillic
-    const std::string title = TestTexts[3].utf8 + " " + TestTexts[4].utf8 + " " + TestTexts[5].utf8;  // CJK, emoji, mark
-    const Bytes frames = V2Frame("TPE1", Utf16Body(TestTexts[1].utf16)) + V2Frame("TIT2", Utf16Body(
-                             TestTexts[3].utf16 + u" " + TestTexts[4].utf16 + u" " + TestTexts[5].utf16));
+    // A Cyrillic artist; a title of CJK, an emoji and a combining mark.
+    const TestText& cyrillic = TestTexts[1];
+    const TestText& cjk = TestTexts[3];
+    const TestText& emoji = TestTexts[4];
+    const TestText& mark = TestTexts[5];
+    const std::string artist = cyrillic.utf8;
+    const std::string title = cjk.utf8 + " " + emoji.utf8 + " " + mark.utf8;
+    const Bytes frames = V2Frame("TPE1", Utf16Body(cyrillic.utf16))
+                         + V2Frame("TIT2", Utf16Body(cjk.utf16 + u" " + emoji.utf16 + u" " + mark.utf16));
     const Bytes bytes = V2Tag(frames) + MpegFrames(1);
     AddFile("x.mp3", bytes);
     Select({0});
@@ -186,16 +192,16 @@ TEST_F(TagTextTest, ARenameBuildsTheNameFromTheWholeTextAndAnImportReadsItBack)
     EXPECT_EQ(MainForm->FileList->Caption(0), Q(renamed));
 
     // The name read back into a panel by the import scheme, and saved.
-    const std::string name = artist + "-" + TestTexts[5].utf8 + ".mp3";
+    const std::string name = artist + "-" + mark.utf8 + ".mp3";
     const int row = AddFile(name, MpegFrames(1));
     MainForm->UseImport->setChecked(true);
     MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST-$TITLE"));
     Load(row);
     EXPECT_EQ(MainForm->ArtistV2->text(), Q(artist));
-    EXPECT_EQ(MainForm->TitleV2->text(), Q(TestTexts[5].utf8));
+    EXPECT_EQ(MainForm->TitleV2->text(), Q(mark.utf8));
     ASSERT_TRUE(MainForm->SaveItemV2(row));
     EXPECT_EQ(EngineText(dir.File(name), Field::Artist), artist);
-    EXPECT_EQ(EngineText(dir.File(name), Field::Title), TestTexts[5].utf8);
+    EXPECT_EQ(EngineText(dir.File(name), Field::Title), mark.utf8);
 }
 
 TEST_F(TagTextTest, AFileDeepInFoldersOfCjkNamesOpensAndSaves)

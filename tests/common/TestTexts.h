@@ -17,7 +17,8 @@ struct TestText {
 };
 
 inline const TestText TestTexts[] = {
-    {"latin-1 accents", "Caf\xC3\xA9 na\xC3\xAFve \xC3\x85r", u"Caf\u00E9 na\u00EFve \u00C5r", "Caf\xE9 na\xEFve \xC5r"},
+    {"latin-1 accents", "Caf\xC3\xA9 na\xC3\xAFve \xC3\x85r", u"Caf\u00E9 na\u00EFve \u00C5r",
+     "Caf\xE9 na\xEFve \xC5r"},
     {"cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", u"\u041F\u0440\u0438\u0432\u0435\u0442", ""},
     {"greek", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", u"\u03A9\u03BC\u03AD\u03B3\u03B1", ""},
     {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\xAD\x8C", u"\u65E5\u672C\u8A9E\u306E\u6B4C", ""},
