@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QPalette>
 
-#include <cstring>
-
 namespace {
 
 const QColor GrayText(128, 128, 128);
@@ -24,44 +22,12 @@ void SetFontColour(QLabel* label, const QColor& colour)
 
 const QString OpenError = QStringLiteral("Error opening MP3 File (file no longer exists?)\n\n");
 const QString SaveError = QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n");
-const QString KeepError =
-    QStringLiteral("Error saving MP3 File (its ID3v2 tag holds frames that saving would lose)\n\n");
-
-// The tag object holds one frame per known id and writes back only those. A
-// tag with a second frame of an id (two pictures, several TXXX), a frame id
-// it does not know, or the six-byte frame headers of version 2.2, would come
-// out of a save poorer: such a file is left as it is.
-bool SavingWouldLoseFrames(const ID3_Tag& tag)
+// A tag the engine cannot account for byte by byte is never written: the
+// message says why, and what can still be done with the file.
+QString KeepError(const ID3_Tag& tag)
 {
-    if (!tag.V2Present)
-        return false;
-    if (tag.V2Version != 3 && tag.V2Version != 4)
-        return true;
-    QFile file(QFile::decodeName(tag.FileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;   // the write that follows reports it
-    constexpr int HeaderSize = 10;
-    bool seen[FrameSlotCount] = {};
-    qint64 pos = qint64{tag.ExtHeader->Size} + HeaderSize;
-    while (pos < tag.V2TagSize) {
-        unsigned char header[HeaderSize];
-        if (!file.seek(pos) || file.read(reinterpret_cast<char*>(header), HeaderSize) != HeaderSize
-            || header[0] == 0)
-            break;
-        const int32_t size = tag.ReadFrameSize(header + 4);
-        if (size < 0)
-            break;
-        if (size > 0) {
-            char id[5] = {};
-            std::memcpy(id, header, 4);
-            const unsigned char slot = ID3_Tag::FrameIndex(id);
-            if (slot == NoFrameIndex || seen[slot])
-                return true;
-            seen[slot] = true;
-        }
-        pos += qint64{size} + HeaderSize;
-    }
-    return false;
+    return QStringLiteral("Error saving MP3 File (") + QString::fromLatin1(tag.GetV2Refusal())
+           + QStringLiteral("; deleting the ID3v2 tag or saving only ID3v1 still works)\n\n");
 }
 
 }  // namespace
@@ -117,9 +83,9 @@ bool TMainForm::SaveItemV2(int Row)
     TagFile->Reset();
     TagFile->SetFileName(QFile::encodeName(path).constData());
     TagFile->ReadV2();
-    if (SavingWouldLoseFrames(*TagFile)) {
+    if (!TagFile->CanWriteV2()) {
         TagFile->CloseFile();
-        MessageBoxA(nullptr, KeepError + path);
+        MessageBoxA(nullptr, KeepError(*TagFile) + path);
         return false;
     }
     // Asked before the write: a tag that grows gives the file a new inode.

@@ -89,6 +89,47 @@ int32_t Write(int handle, const void* buffer, int32_t count)
     return done;
 }
 
+int32_t ReadAt(int handle, void* buffer, int32_t count, int64_t offset)
+{
+    if (count < 0 || offset < 0)
+        return -1;
+    auto* p = static_cast<char*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t WriteAt(int handle, const void* buffer, int32_t count, int64_t offset)
+{
+    if (count < 0 || offset < 0)
+        return -1;
+    const auto* p = static_cast<const char*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pwrite(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
 int64_t Seek(int handle, int64_t offset, SeekOrigin origin)
 {
     const int whence = origin == FromStart ? SEEK_SET : origin == FromCurrent ? SEEK_CUR : SEEK_END;

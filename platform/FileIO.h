@@ -21,6 +21,10 @@ int Close(int handle);
 // calls are retried, so a short count means end of file or a real failure.
 int32_t Read(int handle, void* buffer, int32_t count);
 int32_t Write(int handle, const void* buffer, int32_t count);
+// The same at a given offset, leaving the file position where it was: one
+// call where a seek and a read (or write) would take two.
+int32_t ReadAt(int handle, void* buffer, int32_t count, int64_t offset);
+int32_t WriteAt(int handle, const void* buffer, int32_t count, int64_t offset);
 int64_t Seek(int handle, int64_t offset, SeekOrigin origin);  // new position or -1
 int64_t Tell(int handle);
 int64_t FileLength(int handle);      // -1 on error

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,35 @@ void SyncFolder(const std::string& folder)
 }
 
 constexpr int MaxTempAttempts = 1000;
+constexpr size_t CopyChunk = size_t{1} << 20;
+
+// The plain way, for file systems or kernels that refuse copy_file_range.
+int64_t CopyThroughBuffer(int from, off_t at, int to)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[CopyChunk]);
+    if (!buffer)
+        return -1;
+    int64_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.get(), CopyChunk, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return copied;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return -1;
+            done += w;
+        }
+        at += n;
+        copied += n;
+    }
+}
 
 }  // namespace
 
@@ -127,6 +158,32 @@ int32_t FileReplacement::Write(const void* data, int32_t count)
         done += static_cast<int32_t>(n);
     }
     return done;
+}
+
+int64_t FileReplacement::CopyRest(int handle, int64_t offset)
+{
+    if (fd_ < 0 || handle < 0 || offset < 0 || !StepAllowed(ReplaceStep::WriteTemp))
+        return -1;
+    off_t at = static_cast<off_t>(offset);
+    int64_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(handle, &at, fd_, nullptr, CopyChunk * 64, 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n == 0)
+            return copied;
+        if (errno == EINTR)
+            continue;
+        // Nothing is half done by a refused call: what it copied so far is
+        // in place and `at` says where to go on from.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+            const int64_t rest = CopyThroughBuffer(handle, at, fd_);
+            return rest < 0 ? -1 : copied + rest;
+        }
+        return -1;
+    }
 }
 
 bool FileReplacement::Commit()

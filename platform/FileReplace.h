@@ -30,6 +30,11 @@ public:
     // Appends to the temporary file: the full count, or -1 on any failure.
     int32_t Write(const void* data, int32_t count);
 
+    // Appends everything of the open file `handle` from `offset` to its end,
+    // inside the kernel where it can (copy_file_range), else through a large
+    // buffer. The bytes copied, or -1 on any failure.
+    int64_t CopyRest(int handle, int64_t offset);
+
     // Gives the temporary file the target's permission bits and, where the
     // system allows it, its owner and group; flushes it to disk; renames it
     // over the target; flushes the folder. On failure the target is untouched

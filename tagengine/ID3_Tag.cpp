@@ -26,7 +26,8 @@ ID3_Tag::ID3_Tag()
       V1Block(new unsigned char[128]()),
       V2Header(new unsigned char[10]()),
       ExtHeader(new ExtHeaderRecord()),
-      V2Footer(new unsigned char[10]())
+      V2Footer(new unsigned char[10]()),
+      V2Refusal(nullptr)
 {
     FileName[0] = '\0';
     ExtHeader->Size = 0;

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---------------------------------------------------------------- tables
 
@@ -75,6 +76,18 @@ struct FrameSlot {
     const unsigned char* HeaderBytes() const {
         return reinterpret_cast<const unsigned char*>(FrameId);
     }
+};
+
+// ---------------------------------------------------------------- every frame of the tag
+
+// One frame of the tag as read, in file order. Slot names the slot that holds
+// it; every other frame (a later one of an id a slot already holds, an id
+// outside the table, an empty body) is kept here raw: the 10-byte header in
+// the form it is written back in, and the body byte for byte.
+struct TagFrame {
+    unsigned char Slot;  // NoFrameIndex for a frame kept raw here
+    unsigned char Header[10];
+    std::vector<unsigned char> Body;
 };
 
 // ---------------------------------------------------------------- the tag object
@@ -169,6 +182,11 @@ public:
     bool ExportV2(const char* path);
     bool DeleteV2();
     bool RewriteWithTagArea(int32_t areaSize);
+    // False when the tag read holds bytes the engine cannot account for (and
+    // so could not write back whole): WriteV2 and ExportV2 then refuse, and
+    // GetV2Refusal says why, in words a message can show.
+    bool CanWriteV2() const;
+    const char* GetV2Refusal() const;
 
     // ---- ID3v2 text frames
     void SetFrame(const char* id, const unsigned char flags[2], const char* text,
@@ -246,6 +264,11 @@ public:
     ExtHeaderRecord* ExtHeader;
     FrameSlot Frames[FrameSlotCount];
     unsigned char* V2Footer;  // 10 bytes
+    // Every frame of the tag in file order, slots included by their index;
+    // a write lays them out in this order, then the slots set since.
+    std::vector<TagFrame> FrameOrder;
+    const char* V2Refusal;        // null while the tag can be written back whole
+    std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
 
 private:
     // Creates (or empties) a side file for an export and returns its handle,

@@ -1,12 +1,468 @@
-// Reading the ID3v2 tag: header, extended header and the known frames into
-// their slots.
+// Reading the ID3v2 tag: header, extended header and every frame, the known
+// ones into their slots and all the others beside them, from one read of the
+// tag area.
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int HeaderSize = 10;
+constexpr int FooterSize = 10;
+constexpr int ExtLeadSize = 5;
+constexpr int FrameHeaderSize = 10;
+constexpr int V22HeaderSize = 6;
+constexpr unsigned char UnsyncBit = 0x80;
+constexpr unsigned char ExtHeaderBit = 0x40;
+constexpr unsigned char V22CompressionBit = 0x40;
+constexpr unsigned char FooterBit = 0x10;
+constexpr unsigned char FrameUnsyncBit = 0x02;  // version 4, second flag byte
+
+// Why a tag cannot be written back whole; the window puts these into its
+// message, so they read as the reason a save was refused.
+const char* const NotFrames = "its ID3v2 tag holds bytes that are neither a frame nor padding";
+const char* const FrameTooLarge = "its ID3v2 tag holds a frame larger than the tag";
+const char* const NoV23Frame = "its version-2.2 tag holds a frame that version 2.3 has no frame for";
+const char* const Compressed22 = "its version-2.2 tag is compressed";
+const char* const NotReadWhole = "its ID3v2 tag could not be read whole";
+
+// The length of the file behind the handle now; what the object measured at
+// open time when the handle cannot tell.
+int64_t CurrentLength(const ID3_Tag& tag)
+{
+    const int64_t length = crt::FileLength(tag.FileHandle);
+    return length >= 0 ? length : tag.FileLength;
+}
+
+// Undoes unsynchronisation from `from` on: every FF 00 goes back to FF.
+void Resynchronise(std::vector<unsigned char>& bytes, size_t from)
+{
+    size_t out = from;
+    for (size_t in = from; in < bytes.size(); ++in) {
+        bytes[out++] = bytes[in];
+        if (bytes[in] == 0xFF && in + 1 < bytes.size() && bytes[in + 1] == 0)
+            ++in;
+    }
+    bytes.resize(out);
+}
+
+bool TagUnsynchronised(const ID3_Tag& tag)
+{
+    return (tag.V2Header[5] & UnsyncBit) != 0;
+}
+
+// Versions before 4 unsynchronise the tag as a whole, so it is undone over
+// the whole area before anything in it is looked at; version 4 does it per
+// frame.
+bool WholeAreaResynchronised(const ID3_Tag& tag)
+{
+    return tag.V2Version < 4 && TagUnsynchronised(tag);
+}
+
+// Reads the tag area in one go: the header, and everything up to the footer
+// or the end of the file, whichever comes first.
+bool LoadArea(ID3_Tag& tag)
+{
+    std::vector<unsigned char>& area = tag.V2Area;
+    area.clear();
+    const int64_t fileLength = CurrentLength(tag);
+    const int64_t have = std::max<int64_t>(HeaderSize, std::min<int64_t>(tag.V2TagSize, fileLength));
+    try {
+        area.resize(static_cast<size_t>(have));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::memcpy(area.data(), tag.V2Header, HeaderSize);
+    const int32_t wanted = static_cast<int32_t>(have - HeaderSize);
+    const int32_t got = wanted > 0 ? crt::ReadAt(tag.FileHandle, area.data() + HeaderSize, wanted, HeaderSize) : 0;
+    area.resize(static_cast<size_t>(HeaderSize + std::max<int32_t>(got, 0)));
+    if (tag.FooterFlag && tag.V2TagSize <= fileLength && area.size() >= size_t{HeaderSize + FooterSize})
+        area.resize(area.size() - FooterSize);
+    if (WholeAreaResynchronised(tag))
+        Resynchronise(area, HeaderSize);
+    return true;
+}
+
+// An extended header is kept only whole; one we cannot take whole is dropped
+// together with its flag, so that a later write never announces
+// extended-header bytes it does not have.
+void TakeExtHeader(ID3_Tag& tag)
+{
+    const std::vector<unsigned char>& area = tag.V2Area;
+    int64_t size = -1;
+    if (area.size() >= size_t{HeaderSize + ExtLeadSize}) {
+        std::memcpy(tag.ExtHeader->LeadBytes, area.data() + HeaderSize, ExtLeadSize);
+        size = tag.ReadFrameSize(tag.ExtHeader->LeadBytes);
+        if (tag.V2Version < 4)
+            size += 4;
+    }
+    const bool usable = size >= ExtLeadSize && HeaderSize + size <= tag.V2TagSize
+                        && HeaderSize + size <= static_cast<int64_t>(area.size());
+    unsigned char* body = nullptr;
+    if (usable) {
+        const size_t bodySize = static_cast<size_t>(size - ExtLeadSize);
+        body = new (std::nothrow) unsigned char[bodySize + 1];
+        if (body && bodySize > 0)
+            std::memcpy(body, area.data() + HeaderSize + ExtLeadSize, bodySize);
+    }
+    if (!body) {
+        tag.ExtHeaderFlag = false;
+        tag.V2Header[5] = static_cast<unsigned char>(tag.V2Header[5] & ~ExtHeaderBit);
+        return;
+    }
+    tag.ExtHeader->Size = static_cast<int32_t>(size);
+    tag.ExtHeader->Body = body;
+    tag.ExtHeaderOwned = true;
+}
+
+// ---------------------------------------------------------------- the walk
+
+// One frame found by a walk: its header at `at`, `size` body bytes after it.
+struct Span {
+    size_t at;
+    int64_t size;
+};
+
+struct Walk {
+    std::vector<Span> frames;
+    const char* fault = nullptr;  // why the walk could not account for every byte
+};
+
+bool IsIdChar(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool AllZero(const std::vector<unsigned char>& bytes, size_t from, size_t to)
+{
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(to), [](unsigned char b) { return b == 0; });
+}
+
+int64_t SizeField(const unsigned char* header, int headerSize, bool syncsafe)
+{
+    if (headerSize == V22HeaderSize)
+        return (int64_t{header[3]} << 16) | (int64_t{header[4]} << 8) | header[5];
+    return syncsafe ? ID3_Tag::ReadSyncsafe32(header + 4) : ID3_Tag::ReadBigEndian32(header + 4);
+}
+
+bool FooterAt(const std::vector<unsigned char>& area, size_t pos, size_t have)
+{
+    return pos + FooterSize <= have && std::memcmp(area.data() + pos, "3DI", 3) == 0;
+}
+
+// Walks the frames from `start` to `end`. The walk is clean when it reaches
+// `end` exactly or meets padding that is zero to the end; in a tag with a
+// footer, the footer may stand right after the frames with the padding
+// behind it, as this program has always written it.
+Walk WalkFrames(const std::vector<unsigned char>& area, size_t start, size_t end, int headerSize, bool syncsafe,
+                bool footer, int64_t fileLength)
+{
+    Walk walk;
+    const size_t have = std::min(end, area.size());
+    const size_t idLength = headerSize == V22HeaderSize ? 3 : 4;
+    size_t pos = start;
+    while (pos < end) {
+        if (pos + static_cast<size_t>(headerSize) > have || area[pos] == 0) {
+            if (pos < have && !AllZero(area, pos, have))
+                walk.fault = NotFrames;
+            break;
+        }
+        if (footer && FooterAt(area, pos, have)) {
+            if (!AllZero(area, pos + FooterSize, have))
+                walk.fault = NotFrames;
+            break;
+        }
+        if (!std::all_of(area.begin() + static_cast<std::ptrdiff_t>(pos),
+                         area.begin() + static_cast<std::ptrdiff_t>(pos + idLength), IsIdChar)) {
+            walk.fault = NotFrames;
+            break;
+        }
+        // No frame body can be longer than the file it comes from: a larger
+        // declared size is garbage, and allocating it would let any file
+        // claim hundreds of megabytes per frame.
+        const int64_t size = SizeField(area.data() + pos, headerSize, syncsafe);
+        if (size < 0 || size > fileLength) {
+            walk.fault = FrameTooLarge;
+            break;
+        }
+        // A frame running past the end of the tag keeps its declared size;
+        // the list ends after it.
+        walk.frames.push_back({pos, size});
+        const int64_t next = static_cast<int64_t>(pos) + headerSize + size;
+        if (next > static_cast<int64_t>(end)) {
+            walk.fault = FrameTooLarge;
+            break;
+        }
+        pos = static_cast<size_t>(next);
+    }
+    return walk;
+}
+
+// ---------------------------------------------------------------- version 2.2
+
+struct IdPair {
+    char v22[4];
+    char v23[5];
+};
+
+// Version 2.2 ids and the version 2.3 frames that carry the same body; CRM
+// (encrypted meta frame) and LNK (whose body names a three-character id) have
+// no such counterpart. The last row holds the ids that players wrote into 2.2
+// tags for their own fields.
+const IdPair V22Ids[] = {
+    {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+    {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"}, {"POP", "POPM"},
+    {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"},
+    {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"},
+    {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"},
+    {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"},
+    {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"},
+    {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"},
+    {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"},
+    {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
+    {"WXX", "WXXX"},
+    {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"}, {"TSP", "TSOP"}, {"TST", "TSOT"},
+    {"PCS", "PCST"}, {"TCT", "TCAT"}, {"TDS", "TDES"}, {"TID", "TGID"}, {"TKW", "TKWD"},
+};
+
+const char* V23IdOf(const unsigned char* header)
+{
+    for (const IdPair& pair : V22Ids) {
+        if (std::memcmp(header, pair.v22, 3) == 0)
+            return pair.v23;
+    }
+    return nullptr;
+}
+
+// A version 2.2 picture names its image format in three characters where
+// version 2.3 has a MIME type.
+bool PictureToV23(std::vector<unsigned char>& body)
+{
+    if (body.size() < 5)
+        return false;
+    const std::string format(body.begin() + 1, body.begin() + 4);
+    std::string mime;
+    if (format == "JPG")
+        mime = "image/jpeg";
+    else if (format == "PNG")
+        mime = "image/png";
+    else if (format == "-->")
+        mime = format;  // a link to the picture: the same marker in both versions
+    else {
+        mime = "image/";
+        for (char c : format) {
+            if (c != '\0' && c != ' ')
+                mime.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+    }
+    std::vector<unsigned char> out;
+    out.reserve(body.size() + mime.size());
+    out.push_back(body[0]);
+    out.insert(out.end(), mime.begin(), mime.end());
+    out.push_back(0);
+    out.insert(out.end(), body.begin() + 4, body.end());
+    body.swap(out);
+    return true;
+}
+
+// ---------------------------------------------------------------- frames
+
+// The body of the frame whose header is at `at`, declared `size` bytes long.
+// A body cut short by the end of the file keeps its declared size with zeros
+// in the missing part; one running past the tag area takes the bytes that
+// follow the area in the file, as the frame says.
+std::vector<unsigned char> BodyAt(const ID3_Tag& tag, size_t from, int64_t size)
+{
+    std::vector<unsigned char> body(static_cast<size_t>(size), 0);
+    const std::vector<unsigned char>& area = tag.V2Area;
+    const size_t inArea = from < area.size() ? std::min(body.size(), area.size() - from) : 0;
+    if (inArea > 0)
+        std::memcpy(body.data(), area.data() + from, inArea);
+    if (inArea < body.size() && !WholeAreaResynchronised(tag)) {
+        const int64_t offset = static_cast<int64_t>(from + inArea);
+        const int32_t rest = static_cast<int32_t>(body.size() - inArea);
+        if (crt::ReadAt(tag.FileHandle, body.data() + inArea, rest, offset) < 0)
+            std::fill(body.begin() + static_cast<std::ptrdiff_t>(inArea), body.end(), 0);
+    }
+    return body;
+}
+
+// The frame found at `span`, as it is held and written back: version 2.2
+// frames under their version 2.3 id and header, bodies resynchronised, and
+// the size field in the form a write uses when it differs from the file's.
+bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEndianSizes, TagFrame& frame,
+               const char** fault)
+{
+    const unsigned char* header = tag.V2Area.data() + span.at;
+    frame.Slot = NoFrameIndex;
+    bool resize = bigEndianSizes;
+    if (headerSize == V22HeaderSize) {
+        const char* id = V23IdOf(header);
+        if (!id) {
+            *fault = NoV23Frame;
+            return false;
+        }
+        std::memcpy(frame.Header, id, 4);
+        frame.Header[8] = 0;
+        frame.Header[9] = 0;
+        resize = true;
+    } else {
+        std::memcpy(frame.Header, header, FrameHeaderSize);
+    }
+    frame.Body = BodyAt(tag, span.at + static_cast<size_t>(headerSize), span.size);
+    if (headerSize == V22HeaderSize && std::memcmp(frame.Header, "APIC", 4) == 0 && !PictureToV23(frame.Body)) {
+        *fault = NotFrames;
+        return false;
+    }
+    if (tag.V2Version == 4 && ((frame.Header[9] & FrameUnsyncBit) || TagUnsynchronised(tag))) {
+        Resynchronise(frame.Body, 0);
+        frame.Header[9] = static_cast<unsigned char>(frame.Header[9] & ~FrameUnsyncBit);
+        resize = true;
+    }
+    if (resize) {
+        unsigned char* stored = tag.EncodeFrameSize(static_cast<int32_t>(frame.Body.size()));
+        std::memcpy(frame.Header + 4, stored, 4);
+        delete[] stored;
+    }
+    return true;
+}
+
+bool IsMark(const std::vector<unsigned char>& body, size_t at)
+{
+    return at + 1 < body.size()
+           && ((body[at] == 0xFF && body[at + 1] == 0xFE) || (body[at] == 0xFE && body[at + 1] == 0xFF));
+}
+
+// Whether the description that begins at `at` (after the encoding byte, and
+// for a comment the language) is empty.
+bool EmptyDescription(const std::vector<unsigned char>& body, size_t at)
+{
+    if (body.size() <= at)
+        return true;
+    if (body[0] != 1 && body[0] != 2)
+        return body[at] == 0;
+    if (IsMark(body, at))
+        at += 2;
+    return at + 1 >= body.size() || (body[at] == 0 && body[at + 1] == 0);
+}
+
+// Comments and links: players add their own (iTunNORM and the like) beside
+// the user's, which is the one without a description; without one, the
+// first. Every other id: the last one, as the editor has always shown.
+bool TakesTheSlot(unsigned char index, const FrameSlot& held, const TagFrame& frame)
+{
+    static const unsigned char Comm = ID3_Tag::FrameIndex("COMM");
+    static const unsigned char Wxxx = ID3_Tag::FrameIndex("WXXX");
+    if (index != Comm && index != Wxxx)
+        return true;
+    const size_t description = index == Comm ? 4 : 1;
+    const std::vector<unsigned char> heldBody(held.Body, held.Body + held.DataSize);
+    return !EmptyDescription(heldBody, description) && EmptyDescription(frame.Body, description);
+}
+
+void FillSlot(FrameSlot& slot, const TagFrame& frame)
+{
+    unsigned char* body = new unsigned char[frame.Body.size()];
+    std::memcpy(body, frame.Body.data(), frame.Body.size());
+    delete[] slot.Body;
+    std::memcpy(slot.FrameId, frame.Header, 4);
+    std::memcpy(slot.StoredSize, frame.Header + 4, 4);
+    std::memcpy(slot.FlagBytes, frame.Header + 8, 2);
+    slot.DataSize = static_cast<int32_t>(frame.Body.size());
+    slot.Body = body;
+    slot.Present = true;
+}
+
+void Place(ID3_Tag& tag, TagFrame&& frame)
+{
+    const unsigned char index = ID3_Tag::FrameIndex(reinterpret_cast<const char*>(frame.Header));
+    if (index == NoFrameIndex || frame.Body.empty()) {
+        tag.FrameOrder.push_back(std::move(frame));
+        return;
+    }
+    FrameSlot& slot = tag.Frames[index];
+    const auto held = std::find_if(tag.FrameOrder.begin(), tag.FrameOrder.end(),
+                                   [index](const TagFrame& f) { return f.Slot == index; });
+    if (held != tag.FrameOrder.end()) {
+        if (!TakesTheSlot(index, slot, frame)) {
+            tag.FrameOrder.push_back(std::move(frame));
+            return;
+        }
+        // The frame that gives up the slot stays where it was in the tag.
+        held->Slot = NoFrameIndex;
+        std::memcpy(held->Header, slot.HeaderBytes(), FrameHeaderSize);
+        held->Body.assign(slot.Body, slot.Body + slot.DataSize);
+    }
+    FillSlot(slot, frame);
+    TagFrame entry;
+    entry.Slot = index;
+    std::memset(entry.Header, 0, sizeof entry.Header);
+    tag.FrameOrder.push_back(std::move(entry));
+}
+
+// A second frame read starts from the slots the setters filled, not from
+// what an earlier frame read put there.
+void ForgetReadFrames(ID3_Tag& tag)
+{
+    for (const TagFrame& frame : tag.FrameOrder) {
+        if (frame.Slot == NoFrameIndex)
+            continue;
+        FrameSlot& slot = tag.Frames[frame.Slot];
+        delete[] slot.Body;
+        slot.Body = nullptr;
+        slot.Present = false;
+        slot.DataSize = 0;
+    }
+    tag.FrameOrder.clear();
+}
+
+void ParseFrames(ID3_Tag& tag)
+{
+    const bool v22 = tag.V2Version == 2;
+    if (v22 && (tag.V2Header[5] & V22CompressionBit)) {
+        tag.V2Refusal = Compressed22;
+        return;
+    }
+    const int64_t fileLength = CurrentLength(tag);
+    // A tag declared past the end of the file is never written (the audio
+    // would be looked for behind the end); that refusal is the writer's.
+    const bool cutShort = tag.V2TagSize > fileLength;
+    const size_t end = cutShort ? static_cast<size_t>(tag.V2TagSize - (tag.FooterFlag ? FooterSize : 0))
+                                : tag.V2Area.size();
+    const size_t start = static_cast<size_t>(HeaderSize + tag.ExtHeader->Size);
+    const int headerSize = v22 ? V22HeaderSize : FrameHeaderSize;
+    Walk walk = WalkFrames(tag.V2Area, start, end, headerSize, tag.V2Version == 4, tag.FooterFlag, fileLength);
+    // Some players write version 4 tags with the plain sizes of version 3.
+    // Walked as syncsafe such a tag soon lands inside a frame; walked as
+    // plain it then ends cleanly.
+    bool bigEndianSizes = false;
+    if (tag.V2Version == 4 && walk.fault) {
+        Walk plain = WalkFrames(tag.V2Area, start, end, headerSize, false, tag.FooterFlag, fileLength);
+        if (!plain.fault) {
+            walk = std::move(plain);
+            bigEndianSizes = true;
+        }
+    }
+    const char* fault = walk.fault;
+    for (const Span& span : walk.frames) {
+        TagFrame frame;
+        if (MakeFrame(tag, span, headerSize, bigEndianSizes, frame, &fault))
+            Place(tag, std::move(frame));
+    }
+    if (!cutShort)
+        tag.V2Refusal = fault;
+}
+
+}  // namespace
 
 void ID3_Tag::ClearV2()
 {
@@ -24,6 +480,9 @@ void ID3_Tag::ClearV2()
     ExtHeaderFlag = false;
     FooterFlag = false;
     V2Present = false;
+    V2Refusal = nullptr;
+    V2Area.clear();
+    V2Area.shrink_to_fit();
 }
 
 void ID3_Tag::FreeFrames()
@@ -36,30 +495,8 @@ void ID3_Tag::FreeFrames()
         slot.DataSize = 0;
         std::memcpy(slot.FrameId, FrameIdTable[i], 4);
     }
+    FrameOrder.clear();
 }
-
-namespace {
-
-constexpr int HeaderSize = 10;
-constexpr int FooterSize = 10;
-constexpr int ExtLeadSize = 5;
-constexpr unsigned char ExtHeaderBit = 0x40;
-constexpr unsigned char FooterBit = 0x10;
-
-bool ReadExactly(int handle, int64_t offset, unsigned char* buffer, int32_t count)
-{
-    return crt::Seek(handle, offset, crt::FromStart) == offset && crt::Read(handle, buffer, count) == count;
-}
-
-// The length of the file behind the handle now; what the object measured at
-// open time when the handle cannot tell.
-int64_t CurrentLength(const ID3_Tag& tag)
-{
-    const int64_t length = crt::FileLength(tag.FileHandle);
-    return length >= 0 ? length : tag.FileLength;
-}
-
-}  // namespace
 
 bool ID3_Tag::ReadV2()
 {
@@ -79,51 +516,30 @@ bool ID3_Tag::ReadV2Header()
     if (!IsOpen)
         return false;
 
-    if (!ReadExactly(FileHandle, 0, V2Header, HeaderSize) || std::memcmp(V2Header, "ID3", 3) != 0) {
+    if (crt::ReadAt(FileHandle, V2Header, HeaderSize, 0) != HeaderSize || std::memcmp(V2Header, "ID3", 3) != 0) {
         ClearV2();
         return true;
     }
     V2Present = true;
     V2HeaderLoaded = true;
     V2Version = V2Header[3];
-    ExtHeaderFlag = (V2Header[5] & ExtHeaderBit) != 0;
+    // In version 2.2 the bit of the extended header means compression.
+    ExtHeaderFlag = V2Version != 2 && (V2Header[5] & ExtHeaderBit) != 0;
     FooterFlag = (V2Header[5] & FooterBit) != 0;
     // At most 0x1FFFFFFF + 20: the sum always fits a signed 32-bit number.
     V2TagSize = ReadSyncsafe32(V2Header + 6) + HeaderSize + (FooterFlag ? FooterSize : 0);
 
     ExtHeader->Size = 0;
     ExtHeaderOwned = false;
-    if (!ExtHeaderFlag)
-        return true;
-
-    // An extended header is kept only whole; one we cannot take whole is
-    // dropped together with its flag, so that a later write never announces
-    // extended-header bytes it does not have.
-    const int64_t fileLength = CurrentLength(*this);
-    int64_t size = -1;
-    if (crt::Read(FileHandle, ExtHeader->LeadBytes, ExtLeadSize) == ExtLeadSize) {
-        size = ReadFrameSize(ExtHeader->LeadBytes);
-        if (V2Version < 4)
-            size += 4;
-    }
-    const bool usable = size >= ExtLeadSize && HeaderSize + size <= V2TagSize && HeaderSize + size <= fileLength;
-    unsigned char* body = nullptr;
-    if (usable) {
-        const int32_t bodySize = static_cast<int32_t>(size - ExtLeadSize);
-        body = new (std::nothrow) unsigned char[static_cast<size_t>(bodySize) + 1];
-        if (body && crt::Read(FileHandle, body, bodySize) != bodySize) {
-            delete[] body;
-            body = nullptr;
+    const bool loaded = LoadArea(*this);
+    if (ExtHeaderFlag) {
+        if (loaded)
+            TakeExtHeader(*this);
+        else {
+            ExtHeaderFlag = false;
+            V2Header[5] = static_cast<unsigned char>(V2Header[5] & ~ExtHeaderBit);
         }
     }
-    if (!body) {
-        ExtHeaderFlag = false;
-        V2Header[5] = static_cast<unsigned char>(V2Header[5] & ~ExtHeaderBit);
-        return true;
-    }
-    ExtHeader->Size = static_cast<int32_t>(size);
-    ExtHeader->Body = body;
-    ExtHeaderOwned = true;
     return true;
 }
 
@@ -136,43 +552,18 @@ bool ID3_Tag::ReadV2Frames()
     if (!IsOpen || !HasV2())
         return IsOpen;
 
-    // No frame body can be longer than the file it comes from: a larger
-    // declared size is garbage, and allocating it would let any file claim
-    // hundreds of megabytes per frame.
-    const int64_t fileLength = CurrentLength(*this);
-    // 64-bit positions: a frame size near 2^31 must not wrap the sum around.
-    int64_t pos = int64_t{ExtHeader->Size} + HeaderSize;
-    while (pos < V2TagSize) {
-        unsigned char header[HeaderSize];
-        if (!ReadExactly(FileHandle, pos, header, HeaderSize) || header[0] == 0)
-            break;
-        const unsigned char index = FrameIndex(reinterpret_cast<const char*>(header));
-        const int32_t size = ReadFrameSize(header + 4);
-        // A negative size leaves nowhere sensible to look for the next
-        // frame, so the list ends there.
-        if (size < 0)
-            break;
-        if (index != NoFrameIndex && size > 0) {
-            if (size > fileLength)
-                break;
-            // Zero-filled, so that a body cut short by the end of the file
-            // keeps its declared size with zeros in the missing part.
-            unsigned char* body = new (std::nothrow) unsigned char[static_cast<size_t>(size)]();
-            if (!body)
-                break;
-            if (crt::Read(FileHandle, body, size) < 0)
-                std::memset(body, 0, static_cast<size_t>(size));
-            FrameSlot& slot = Frames[index];
-            delete[] slot.Body;
-            std::memcpy(slot.FrameId, header, 4);
-            std::memcpy(slot.StoredSize, header + 4, 4);
-            std::memcpy(slot.FlagBytes, header + 8, 2);
-            slot.DataSize = size;
-            slot.Body = body;
-            slot.Present = true;
-        }
-        pos += int64_t{size} + HeaderSize;
+    ForgetReadFrames(*this);
+    V2Refusal = nullptr;
+    try {
+        if (V2Area.size() < size_t{HeaderSize} && !LoadArea(*this))
+            V2Refusal = NotReadWhole;
+        else
+            ParseFrames(*this);
+    } catch (const std::bad_alloc&) {
+        V2Refusal = NotReadWhole;
     }
+    V2Area.clear();
+    V2Area.shrink_to_fit();
     return IsOpen;
 }
 
@@ -190,11 +581,8 @@ bool ID3_Tag::ProbeV2()
         OpenRead();
     if (!IsOpen)
         return false;
-    const int64_t position = crt::Tell(FileHandle);
     unsigned char magic[3];
-    V2Present = ReadExactly(FileHandle, 0, magic, 3) && std::memcmp(magic, "ID3", 3) == 0;
-    if (position >= 0)
-        crt::Seek(FileHandle, position, crt::FromStart);
+    V2Present = crt::ReadAt(FileHandle, magic, 3, 0) == 3 && std::memcmp(magic, "ID3", 3) == 0;
     return V2Present;
 }
 
@@ -206,4 +594,14 @@ uint8_t ID3_Tag::GetV2Version() const
 int32_t ID3_Tag::GetV2TagSize() const
 {
     return V2TagSize;
+}
+
+bool ID3_Tag::CanWriteV2() const
+{
+    return V2Refusal == nullptr;
+}
+
+const char* ID3_Tag::GetV2Refusal() const
+{
+    return V2Refusal;
 }

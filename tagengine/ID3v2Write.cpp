@@ -2,8 +2,9 @@
 // whole-file rewrite when the area must change size, the side-file export and
 // the removal of the tag.
 //
-// One routine lays out the finished tag area (header, extended header, frames
-// in slot order, footer, padding). The in-place write, the copy made by a
+// One routine lays out the finished tag area (header, extended header, every
+// frame in the order it was read with the slots set since after them, footer,
+// padding). The in-place write, the copy made by a
 // rewrite and the export all take their bytes from it, so a side file is
 // exactly what the MP3 file gets, and a rewritten file never holds a zeroed
 // tag in front of its audio.
@@ -12,8 +13,8 @@
 #include "FileIO.h"
 #include "FileReplace.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -25,13 +26,14 @@ constexpr int32_t HeaderSize = 10;
 constexpr int32_t FooterSize = 10;
 constexpr int32_t FrameHeaderSize = 10;
 constexpr int32_t ExtLeadSize = 5;
-constexpr int32_t CopyBufferSize = 32767;
+constexpr int32_t ZeroBufferSize = 65536;
 // The largest number a syncsafe size field can hold: a bigger area or a
 // bigger version-4 frame would be declared with its top bits cut off, and
 // every reader would then take part of the tag for audio or the reverse.
 constexpr int64_t MaxSyncsafe = 0x0FFFFFFF;
 constexpr unsigned char ExtHeaderBit = 0x40;
 constexpr unsigned char FooterBit = 0x10;
+constexpr unsigned char UnsyncBit = 0x80;
 
 // What the tag area will hold around the frames.
 struct Layout {
@@ -43,6 +45,33 @@ struct Layout {
 bool SlotWritten(const FrameSlot& slot)
 {
     return slot.Present && slot.Body && slot.DataSize > 0;
+}
+
+int32_t RawSize(const TagFrame& frame)
+{
+    return static_cast<int32_t>(frame.Body.size());
+}
+
+// Calls `slotFrame` for each slot and `rawFrame` for each raw frame that goes
+// into the tag, in the order they are written: the frames read, where they
+// were, then the slots set since, in slot order.
+template <typename SlotFn, typename RawFn>
+void ForEachFrame(const ID3_Tag& tag, SlotFn slotFrame, RawFn rawFrame)
+{
+    bool listed[FrameSlotCount] = {};
+    for (const TagFrame& frame : tag.FrameOrder) {
+        if (frame.Slot == NoFrameIndex) {
+            rawFrame(frame);
+            continue;
+        }
+        listed[frame.Slot] = true;
+        if (SlotWritten(tag.Frames[frame.Slot]))
+            slotFrame(tag.Frames[frame.Slot]);
+    }
+    for (int i = 0; i < FrameSlotCount; ++i) {
+        if (!listed[i] && SlotWritten(tag.Frames[i]))
+            slotFrame(tag.Frames[i]);
+    }
 }
 
 bool ExtHeaderHeld(const ID3_Tag& tag)
@@ -63,7 +92,9 @@ Layout LayoutOf(const ID3_Tag& tag)
         // The flags must announce exactly what follows: a set extended-header
         // bit without the header (one the reader could not use) would make
         // readers take the first frame for it.
-        unsigned char flags = tag.V2Header[5];
+        // Unsynchronisation was undone when the tag was read, and nothing
+        // is written unsynchronised.
+        unsigned char flags = static_cast<unsigned char>(tag.V2Header[5] & ~UnsyncBit);
         flags = static_cast<unsigned char>(layout.ext ? flags | ExtHeaderBit : flags & ~ExtHeaderBit);
         flags = static_cast<unsigned char>(layout.footer ? flags | FooterBit : flags & ~FooterBit);
         layout.head[5] = flags;
@@ -87,10 +118,9 @@ int64_t NeededBytes(const ID3_Tag& tag, const Layout& layout)
         needed += tag.ExtHeader->Size;
     if (layout.footer)
         needed += FooterSize;
-    for (const FrameSlot& slot : tag.Frames) {
-        if (SlotWritten(slot))
-            needed += FrameHeaderSize + static_cast<int64_t>(slot.DataSize);
-    }
+    ForEachFrame(
+        tag, [&needed](const FrameSlot& slot) { needed += FrameHeaderSize + int64_t{slot.DataSize}; },
+        [&needed](const TagFrame& frame) { needed += FrameHeaderSize + int64_t{RawSize(frame)}; });
     return needed;
 }
 
@@ -121,10 +151,12 @@ bool PlanArea(ID3_Tag& tag, const Layout& layout, AreaPlan* plan)
     if (declared > MaxSyncsafe)
         return false;
     if (tag.V2Version == 4) {
-        for (const FrameSlot& slot : tag.Frames) {
-            if (SlotWritten(slot) && slot.DataSize > MaxSyncsafe)
-                return false;
-        }
+        bool fits = true;
+        ForEachFrame(
+            tag, [&fits](const FrameSlot& slot) { fits = fits && slot.DataSize <= MaxSyncsafe; },
+            [&fits](const TagFrame& frame) { fits = fits && RawSize(frame) <= MaxSyncsafe; });
+        if (!fits)
+            return false;
     }
     // The object describes files in signed 32-bit lengths; one it could not
     // open again is not made.
@@ -162,12 +194,16 @@ bool BuildArea(const ID3_Tag& tag, const Layout& layout, int32_t area, std::vect
         Put(out, at, tag.ExtHeader->LeadBytes, ExtLeadSize);
         Put(out, at, tag.ExtHeader->Body, static_cast<size_t>(tag.ExtHeader->Size - ExtLeadSize));
     }
-    for (const FrameSlot& slot : tag.Frames) {
-        if (!SlotWritten(slot))
-            continue;
-        Put(out, at, slot.HeaderBytes(), FrameHeaderSize);
-        Put(out, at, slot.Body, static_cast<size_t>(slot.DataSize));
-    }
+    ForEachFrame(
+        tag,
+        [&](const FrameSlot& slot) {
+            Put(out, at, slot.HeaderBytes(), FrameHeaderSize);
+            Put(out, at, slot.Body, static_cast<size_t>(slot.DataSize));
+        },
+        [&](const TagFrame& frame) {
+            Put(out, at, frame.Header, FrameHeaderSize);
+            Put(out, at, frame.Body.data(), frame.Body.size());
+        });
     if (layout.footer) {
         unsigned char footer[FooterSize];
         std::memcpy(footer, "3DI", 3);
@@ -188,6 +224,8 @@ void KeepHeader(ID3_Tag& tag, const std::vector<unsigned char>& area)
 // Lays out the tag area for the file as it stands now.
 bool PrepareArea(ID3_Tag& tag, AreaPlan* plan, std::vector<unsigned char>& bytes)
 {
+    if (!tag.CanWriteV2())
+        return false;
     const Layout layout = LayoutOf(tag);
     if (!PlanArea(tag, layout, plan))
         return false;
@@ -206,9 +244,6 @@ bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
         return false;
     if (areaSize + (length - tag.V2TagSize) > INT32_MAX)
         return false;
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[CopyBufferSize]);
-    if (!buffer)
-        return false;
 
     // The copy is made beside the file and only takes its place once it is
     // whole and on disk; until then the file is not touched.
@@ -218,26 +253,17 @@ bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
     if (area) {
         if (copy.Write(area, areaSize) != areaSize)
             return false;
-    } else {
-        std::memset(buffer.get(), 0, CopyBufferSize);
+    } else if (areaSize > 0) {
+        const std::vector<unsigned char> zeros(static_cast<size_t>(std::min(areaSize, ZeroBufferSize)), 0);
         for (int32_t left = areaSize; left > 0;) {
-            const int32_t n = left < CopyBufferSize ? left : CopyBufferSize;
-            if (copy.Write(buffer.get(), n) != n)
+            const int32_t n = std::min(left, ZeroBufferSize);
+            if (copy.Write(zeros.data(), n) != n)
                 return false;
             left -= n;
         }
     }
-    if (crt::Seek(tag.FileHandle, tag.V2TagSize, crt::FromStart) != tag.V2TagSize)
+    if (copy.CopyRest(tag.FileHandle, tag.V2TagSize) < 0)
         return false;
-    for (;;) {
-        const int32_t n = crt::Read(tag.FileHandle, buffer.get(), CopyBufferSize);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (copy.Write(buffer.get(), n) != n)
-            return false;
-    }
     tag.CloseFile();
     if (!copy.Commit())
         return false;
@@ -273,8 +299,7 @@ bool WriteIntoOpenFile(ID3_Tag& tag)
         return true;
     }
     KeepHeader(tag, bytes);
-    const bool ok = crt::Seek(tag.FileHandle, 0, crt::FromStart) == 0
-                    && crt::Write(tag.FileHandle, bytes.data(), plan.area) == plan.area;
+    const bool ok = crt::WriteAt(tag.FileHandle, bytes.data(), plan.area, 0) == plan.area;
     if (ok)
         tag.V2TagSize = plan.area;
     return ok;
@@ -301,6 +326,8 @@ int32_t ID3_Tag::FirstAreaSize()
 
 bool ID3_Tag::WriteV2()
 {
+    if (!CanWriteV2())
+        return false;
     const int32_t saved = ClearReadOnly();
     bool ok = false;
     if (OpenReadWrite()) {
@@ -314,6 +341,9 @@ bool ID3_Tag::WriteV2()
 
 bool ID3_Tag::ExportV2(const char* path)
 {
+    // Refused before the side file is made, so no empty one is left.
+    if (!CanWriteV2())
+        return false;
     const int side = CreateSideFile(path);
     if (side < 0)
         return false;

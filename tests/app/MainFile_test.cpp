@@ -189,23 +189,24 @@ TEST_F(FileTest, SavingV2KeepsEveryFrameThePanelDoesNotShow)
     EXPECT_NE(FindBytes(after, tpe1), std::string::npos);
 }
 
-TEST_F(FileTest, TagsTheSaveCouldNotKeepWholeAreLeftAlone)
+TEST_F(FileTest, TagsTheEngineCannotAccountForAreLeftAlone)
 {
     const Bytes tit2 = V2Frame("TIT2", TextBody("Old"));
     struct Case {
         const char* what;
         Bytes tag;
+        const char* reason;
     };
     const Case cases[] = {
-        {"two TXXX", V2Tag(tit2 + V2Frame("TXXX", TextBody("A") + B({0}) + B("1"))
-                           + V2Frame("TXXX", TextBody("B") + B({0}) + B("2")), 3, 100)},
-        {"two pictures", V2Tag(tit2 + V2Frame("APIC", B({0}) + B("image/png") + B({0, 3, 0}) + Zeros(20, 1))
-                               + V2Frame("APIC", B({0}) + B("image/png") + B({0, 4, 0}) + Zeros(20, 2)), 3, 100)},
-        {"unknown id", V2Tag(tit2 + V2Frame("XSOP", TextBody("Sort")), 3, 100)},
-        {"version 2.2", B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(9 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old")
-                            + Zeros(50)},
+        {"bytes after the frames", V2Tag(tit2 + B({0, 0, 0, 0}) + B("junk"), 3, 100),
+         "its ID3v2 tag holds bytes that are neither a frame nor padding"},
+        {"frame larger than the tag", V2Tag(tit2 + B("TALB") + B({0, 0, 1, 0, 0, 0}) + TextBody("Album"), 3, 20),
+         "its ID3v2 tag holds a frame larger than the tag"},
+        {"version 2.2 frame without a 2.3 frame",
+         B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(10 + 10 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old") + B("CRM")
+             + B({0, 0, 4}) + B("abcd") + Zeros(50),
+         "its version-2.2 tag holds a frame that version 2.3 has no frame for"},
     };
-    const QString box = QStringLiteral("Error saving MP3 File (its ID3v2 tag holds frames that saving would lose)\n\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = std::string(c.what) + ".mp3";
@@ -215,16 +216,46 @@ TEST_F(FileTest, TagsTheSaveCouldNotKeepWholeAreLeftAlone)
         MainForm->TitleV2->setText(QStringLiteral("New"));
         boxes.clear();
         EXPECT_FALSE(MainForm->SaveItemV2(row));
-        EXPECT_EQ(boxes, QStringList({box + PathOf(name)}));
+        EXPECT_EQ(boxes, QStringList({QStringLiteral("Error saving MP3 File (") + QString::fromLatin1(c.reason)
+                                      + QStringLiteral("; deleting the ID3v2 tag or saving only ID3v1 still works)\n\n")
+                                      + PathOf(name)}));
         EXPECT_EQ(ReadFile(dir.File(name)), original);
     }
-    // One frame of each id, all of them known: saved as usual.
-    const int row = AddFile("plain.mp3", V2Tag(tit2 + V2Frame("TXXX", TextBody("A") + B({0}) + B("1")), 3, 100)
-                                             + MpegFrames(1));
-    Load(row);
-    boxes.clear();
-    EXPECT_TRUE(MainForm->SaveItemV2(row));
-    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FileTest, RepeatedUnknownAndOldFramesAreSavedAndKept)
+{
+    const Bytes txxx = V2Frame("TXXX", TextBody("A") + B({0}) + B("1")) + V2Frame("TXXX", TextBody("B") + B({0}) + B("2"));
+    const Bytes pictures = V2Frame("APIC", B({0}) + B("image/png") + B({0, 3, 0}) + Zeros(20, 1))
+                           + V2Frame("APIC", B({0}) + B("image/png") + B({0, 4, 0}) + Zeros(20, 2));
+    const Bytes unknown = V2Frame("XSOP", TextBody("Sort"));
+    struct Case {
+        const char* what;
+        Bytes tag;
+        Bytes kept;
+    };
+    const Case cases[] = {
+        {"two TXXX", V2Tag(V2Frame("TIT2", TextBody("Old")) + txxx, 3, 100), txxx},
+        {"two pictures", V2Tag(V2Frame("TIT2", TextBody("Old")) + pictures, 3, 100), pictures},
+        {"unknown id", V2Tag(V2Frame("TIT2", TextBody("Old")) + unknown, 3, 100), unknown},
+        {"version 2.2", B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(10 + 8 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old")
+                            + B("TP1") + B({0, 0, 2}) + TextBody("P") + Zeros(50),
+         V2Frame("TPE1", TextBody("P"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what) + ".mp3";
+        const Bytes audio = MpegFrames(1);
+        const int row = AddFile(name, c.tag + audio);
+        Load(row);
+        MainForm->TitleV2->setText(QStringLiteral("New"));
+        boxes.clear();
+        EXPECT_TRUE(MainForm->SaveItemV2(row));
+        EXPECT_TRUE(boxes.isEmpty());
+        const Bytes file = ReadFile(dir.File(name));
+        EXPECT_NE(FindBytes(file, V2Frame("TIT2", TextBody("New")) + c.kept), std::string::npos);
+        EXPECT_EQ(Bytes(file.end() - static_cast<std::ptrdiff_t>(audio.size()), file.end()), audio);
+    }
 }
 
 TEST_F(FileTest, AFieldEditedBackAfterASaveIsWrittenAgain)

@@ -338,9 +338,9 @@ TEST_F(V2ReadTest, FramesLandInTheirSlots)
         {"frames beyond the tag area are not read", Tag(3, V3Frame("TIT2", a)) + V3Frame("TALB", b), {{"TIT2", a}}},
         {"header cut off by the end of the file", Header(3, 0, Syncsafe(500)) + V3Frame("TIT2", a) + B("TALB"),
          {{"TIT2", a}}},
-        {"version 2 frames find no slot",
+        {"version 2 frames go to the slots of their version 3 ids",
          Tag(2, B("TT2") + B({0, 0, 5}) + B({0, 'a', 'b', 'c', 'd'}) + B("TP1") + B({0, 0, 2}) + B({0, 'x'}), 20),
-         {}},
+         {{"TIT2", B({0, 'a', 'b', 'c', 'd'})}, {"TPE1", B({0, 'x'})}}},
         // A frame whose size runs past the tag area keeps its declared size;
         // the list ends after it.
         {"frame running past the tag area",
@@ -358,12 +358,12 @@ TEST_F(V2ReadTest, FramesLandInTheirSlots)
 TEST_F(V2ReadTest, FrameHeaderIsKeptAsStored)
 {
     const Bytes body = B({0, 'x', 'y'});
-    Use(Tag(4, Frame("TIT2", B({0, 0, 0, 3}), body, B({0x60, 0x0F})), 20));
+    Use(Tag(4, Frame("TIT2", B({0, 0, 0, 3}), body, B({0x60, 0x0D})), 20));
     ASSERT_TRUE(tag.ReadV2());
     const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex("TIT2")];
     ASSERT_TRUE(slot.Present);
     EXPECT_EQ(slot.DataSize, 3);
-    EXPECT_EQ(Bytes(slot.HeaderBytes(), slot.HeaderBytes() + 10), B("TIT2") + B({0, 0, 0, 3, 0x60, 0x0F}));
+    EXPECT_EQ(Bytes(slot.HeaderBytes(), slot.HeaderBytes() + 10), B("TIT2") + B({0, 0, 0, 3, 0x60, 0x0D}));
 }
 
 // Sizes a broken or hostile file may declare: the list ends and nothing

@@ -300,7 +300,8 @@ TEST_F(WriteV2Test, NewTagIsVersion23WithFramesInSlotOrder)
 TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
 {
     // 200 is 00 00 00 C8 big-endian but 00 00 01 48 syncsafe. The 1,000-byte
-    // area is large enough and is written in place.
+    // area is large enough and is written in place; the frame read keeps its
+    // place and the new one follows it.
     const std::string album(199, 'a');
     WriteFile(mp3, Area(4, 0, Frame("TIT2", Text(std::string(150, 't')), true), 1000) + Audio(3000));
     Load(mp3);
@@ -309,7 +310,7 @@ TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
 
     const Bytes file = ReadFile(mp3);
     const Bytes expected = Area(4, 0,
-                                Frame("TALB", Text(album), true) + Frame("TIT2", Text(std::string(150, 't')), true),
+                                Frame("TIT2", Text(std::string(150, 't')), true) + Frame("TALB", Text(album), true),
                                 1000);
     EXPECT_EQ(file, expected + Audio(3000));
 }
@@ -367,6 +368,7 @@ TEST_F(WriteV2Test, UnshownFramesSurviveUnchanged)
 struct OldVersionCase {
     const char* name;
     Bytes area;  // the tag area as another program left it
+    Bytes kept;  // the frames after the title a write keeps, as version 2.3 frames
 };
 
 void PrintTo(const OldVersionCase& c, std::ostream* os) { *os << c.name; }
@@ -377,17 +379,19 @@ TEST_P(OldVersion, IsWrittenAsPlainVersion23)
 {
     // Four-character frames under a version-2 (or unknown) header are
     // unreadable, so the tag becomes a new 2.3 tag: no extended header, no
-    // footer, and nothing of the old area left before the audio.
+    // footer, the frames it held as version 2.3 frames, and nothing else of
+    // the old area left before the audio.
     const Bytes& old = GetParam().area;
     WriteFile(mp3, old + Audio(3000));
     Load(mp3);
     EXPECT_NE(tag.GetV2Version(), 3);
+    EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
     tag.SetV2Title("New");
     ASSERT_TRUE(tag.WriteV2());
 
     const Bytes file = ReadFile(mp3);
     ASSERT_EQ(file.size(), old.size() + 3000);  // the old area is big enough: kept
-    EXPECT_EQ(Slice(file, 0, old.size()), Area(3, 0, Frame("TIT2", Text("New")), old.size()));
+    EXPECT_EQ(Slice(file, 0, old.size()), Area(3, 0, Frame("TIT2", Text("New")) + GetParam().kept, old.size()));
     EXPECT_EQ(Slice(file, old.size()), Audio(3000));
 }
 
@@ -395,9 +399,10 @@ INSTANTIATE_TEST_SUITE_P(
     Versions, OldVersion,
     ::testing::Values(
         OldVersionCase{"Version22",
-                       Area(2, 0, B("TT2") + B({0, 0, 4, 0}) + B("Old") + B("TP1") + B({0, 0, 2, 0, 'A'}), 2048)},
+                       Area(2, 0, B("TT2") + B({0, 0, 4, 0}) + B("Old") + B("TP1") + B({0, 0, 2, 0, 'A'}), 2048),
+                       Frame("TPE1", B({0, 'A'}))},
         OldVersionCase{"UnknownVersionWithExtHeaderAndFooter",
-                       Area(5, 0x50, B({0, 0, 0, 6, 0, 0, 0, 0, 0, 0}) + Frame("TIT2", Text("Old")), 2048)}),
+                       Area(5, 0x50, B({0, 0, 0, 10, 0, 0, 0, 0, 0, 0}) + Frame("TIT2", Text("Old")), 2048), {}}),
     [](const ::testing::TestParamInfo<OldVersionCase>& c) { return std::string(c.param.name); });
 
 // ---------------------------------------------------------------- export
