@@ -1,0 +1,351 @@
+// Every frame of a real-world tag survives a save: repeated ids, ids outside
+// the table, and the odd shapes other programs write (plain sizes in a
+// version-4 tag, a footer with no padding, unsynchronisation, version 2.2).
+#include "ID3_Tag.h"
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Bytes Syncsafe(uint32_t v)
+{
+    return B({int((v >> 21) & 0x7F), int((v >> 14) & 0x7F), int((v >> 7) & 0x7F), int(v & 0x7F)});
+}
+
+Bytes BigEndian(uint32_t v)
+{
+    return B({int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)});
+}
+
+// Version 3 and version 4 frames; flags default to none.
+Bytes F3(const std::string& id, const Bytes& body, const Bytes& flags = B({0, 0}))
+{
+    return B(id) + BigEndian(static_cast<uint32_t>(body.size())) + flags + body;
+}
+
+Bytes F4(const std::string& id, const Bytes& body, const Bytes& flags = B({0, 0}))
+{
+    return B(id) + Syncsafe(static_cast<uint32_t>(body.size())) + flags + body;
+}
+
+Bytes F2(const std::string& id, const Bytes& body)
+{
+    const auto n = static_cast<uint32_t>(body.size());
+    return B(id) + B({int(n >> 16), int((n >> 8) & 0xFF), int(n & 0xFF)}) + body;
+}
+
+Bytes Text(const std::string& text)
+{
+    return B({0}) + B(text);
+}
+
+Bytes Comment(const std::string& language, const std::string& description, const std::string& text)
+{
+    return B({0}) + B(language) + B(description) + B({0}) + B(text);
+}
+
+Bytes Picture(int type, unsigned char fill)
+{
+    return B({0}) + B("image/jpeg") + B({0, type}) + B("cover") + B({0}) + B({0xFF, 0xD8, 0xFF, 0xE0})
+           + Zeros(40, fill);
+}
+
+// A tag of `version` with `flags`: header, frames, then `padding` zeros.
+Bytes Tag(int version, int flags, const Bytes& frames, size_t padding)
+{
+    return B("ID3") + B({version, 0, flags}) + Syncsafe(static_cast<uint32_t>(frames.size() + padding)) + frames
+           + Zeros(padding);
+}
+
+// Audio stand-in: never zero, never "ID3" or "TAG".
+Bytes Audio(size_t n)
+{
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(1 + (i * 131 + i / 251) % 250);
+    return out;
+}
+
+Bytes V1Block()
+{
+    Bytes block = B("TAG") + B("Version one title");
+    block.resize(128, 0);
+    block[127] = 12;
+    return block;
+}
+
+// Inserts FF 00 after every FF that could be taken for a sync pattern, as
+// unsynchronisation does.
+Bytes Unsynchronise(const Bytes& in)
+{
+    Bytes out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        out.push_back(in[i]);
+        if (in[i] == 0xFF && (i + 1 == in.size() || in[i + 1] >= 0xE0 || in[i + 1] == 0))
+            out.push_back(0);
+    }
+    return out;
+}
+
+size_t Find(const Bytes& hay, const Bytes& needle)
+{
+    const auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end());
+    return it == hay.end() ? std::string::npos : static_cast<size_t>(it - hay.begin());
+}
+
+std::string Taken(char* text)
+{
+    std::unique_ptr<char[]> owned(text);
+    return text ? std::string(text) : std::string();
+}
+
+struct Shape {
+    const char* name;
+    Bytes tag;
+    // What a save of the title puts where the old title was: the new title
+    // frame and every other frame in their order, as written back.
+    Bytes titleAndKept;
+    std::string artist;
+    std::string comment;
+};
+
+const Bytes OldTitle3 = F3("TIT2", Text("Old Title"));
+const Bytes NewTitle3 = F3("TIT2", Text("New Title"));
+const Bytes OldTitle4 = F4("TIT2", Text("Old Title"));
+const Bytes NewTitle4 = F4("TIT2", Text("New Title"));
+
+Bytes Kept3(const Bytes& frames)
+{
+    return NewTitle3 + frames;
+}
+
+std::vector<Shape> Shapes()
+{
+    const Bytes txxx = F3("TXXX", Text("replaygain_track_gain") + B({0}) + B("-6.5 dB"))
+                       + F3("TXXX", Text("replaygain_track_peak") + B({0}) + B("0.98"))
+                       + F3("TXXX", Text("MusicBrainz Album Id") + B({0}) + B("abc-123"));
+    const Bytes comms = F3("COMM", Comment("eng", "iTunNORM", " 0000031C 00000328"))
+                        + F3("COMM", Comment("eng", "", "Mine"))
+                        + F3("COMM", Comment("deu", "", "Meins"))
+                        + F3("COMM", Comment("eng", "Songs-DB_Custom1", "x"));
+    const Bytes apics = F3("APIC", Picture(3, 0x11)) + F3("APIC", Picture(4, 0x22));
+    const Bytes privs = F3("PRIV", B("WM/MediaClassPrimaryID") + B({0}) + Zeros(16, 0xBC))
+                        + F3("PRIV", B("WM/MediaClassSecondaryID") + B({0}) + Zeros(16, 0))
+                        + F3("PRIV", B("AverageLevel") + B({0}) + B({0x10, 0x20, 0, 0}));
+    const Bytes popms = F3("POPM", B("a@b.c") + B({0, 196, 0, 0, 0, 7}))
+                        + F3("POPM", B("Windows Media Player 9 Series") + B({0, 255}));
+    const Bytes ufidGeob = F3("UFID", B("http://musicbrainz.org") + B({0}) + B("0a1b2c"))
+                           + F3("GEOB", B({0}) + B("text/plain") + B({0}) + B("a.txt") + B({0}) + B("d") + B({0})
+                                            + B("hello"));
+    const Bytes unknown = F3("TCMP", Text("1")) + F3("TSO2", Text("Artist, The")) + F3("PCST", Zeros(4))
+                          + F3("XYZ1", B("made up"));
+    const Bytes artist3 = F3("TPE1", Text("Artist"));
+
+    std::vector<Shape> shapes = {
+        {"several TXXX", Tag(3, 0, OldTitle3 + txxx + artist3, 64), Kept3(txxx + artist3), "Artist", ""},
+        {"several COMM", Tag(3, 0, OldTitle3 + comms, 64), Kept3(comms), "", "Mine"},
+        {"front and back APIC", Tag(3, 0, OldTitle3 + apics, 64), Kept3(apics), "", ""},
+        {"three PRIV", Tag(3, 0, OldTitle3 + privs, 64), Kept3(privs), "", ""},
+        {"two POPM", Tag(3, 0, OldTitle3 + popms, 64), Kept3(popms), "", ""},
+        {"UFID and GEOB", Tag(3, 0, OldTitle3 + ufidGeob, 64), Kept3(ufidGeob), "", ""},
+        {"ids outside the table", Tag(3, 0, OldTitle3 + unknown + artist3, 64), Kept3(unknown + artist3), "Artist",
+         ""},
+    };
+
+    {
+        // Plain sizes in a version-4 tag. The picture's 256 bytes read as
+        // syncsafe are 128, and byte 128 of the body is zero: a syncsafe walk
+        // would take the rest for padding and lose the picture's end and
+        // every frame after it.
+        Bytes picture = B({0}) + B("image/png") + B({0, 3, 0});
+        picture.resize(256, 0x5A);
+        picture[128] = 0;
+        const Bytes rest = F3("TPE1", Text("Plain Artist")) + F3("TALB", Text("Plain Album"))
+                           + F3("COMM", Comment("eng", "", "Plain comment"));
+        const Bytes rest4 = F4("TPE1", Text("Plain Artist")) + F4("TALB", Text("Plain Album"))
+                            + F4("COMM", Comment("eng", "", "Plain comment"));
+        shapes.push_back({"version 4 with plain sizes", Tag(4, 0, OldTitle4 + F3("APIC", picture) + rest, 30),
+                          NewTitle4 + F4("APIC", picture) + rest4, "Plain Artist", "Plain comment"});
+    }
+    {
+        // A footer straight after the frames, as the standard wants it.
+        const Bytes frames = OldTitle4 + F4("TPE1", Text("Footer Artist"));
+        const Bytes head = B({4, 0, 0x10}) + Syncsafe(static_cast<uint32_t>(frames.size()));
+        shapes.push_back({"version 4 footer without padding", B("ID3") + head + frames + B("3DI") + head,
+                          NewTitle4 + F4("TPE1", Text("Footer Artist")), "Footer Artist", ""});
+    }
+    {
+        // Unsynchronised version 3 tag: the JPEG marker FF E0 in the picture
+        // is stored FF 00 E0, and the frame sizes count the bytes before.
+        const Bytes frames = OldTitle3 + F3("APIC", Picture(3, 0xFF)) + F3("TPE1", Text("Unsync Artist"));
+        shapes.push_back({"unsynchronised version 3", Tag(3, 0x80, Unsynchronise(frames), 20),
+                          NewTitle3 + F3("APIC", Picture(3, 0xFF)) + F3("TPE1", Text("Unsync Artist")),
+                          "Unsync Artist", ""});
+    }
+    {
+        // Version 4 unsynchronises frame by frame; the sizes count the
+        // stored bytes, and the flag goes with the undoing.
+        const Bytes stored = Unsynchronise(Picture(4, 0xFF));
+        shapes.push_back({"unsynchronised version 4 frame",
+                          Tag(4, 0, OldTitle4 + F4("APIC", stored, B({0, 0x02})) + F4("TPE1", Text("A4")), 20),
+                          NewTitle4 + F4("APIC", Picture(4, 0xFF)) + F4("TPE1", Text("A4")), "A4", ""});
+    }
+    {
+        // Version 2.2: three-character ids and sizes, image formats for MIME
+        // types; saved as a version 2.3 tag.
+        const Bytes pic = B({0}) + B("JPG") + B({3}) + B("front") + B({0}) + B({0xFF, 0xD8, 0xFF, 0xE0}) + Zeros(30, 7);
+        const Bytes apic = B({0}) + B("image/jpeg") + B({0}) + B({3}) + B("front") + B({0})
+                           + B({0xFF, 0xD8, 0xFF, 0xE0}) + Zeros(30, 7);
+        const Bytes frames = F2("TT2", Text("Old Title")) + F2("TP1", Text("Old Artist")) + F2("TAL", Text("Album 2"))
+                             + F2("TYE", Text("1999")) + F2("TRK", Text("3/9")) + F2("TCO", Text("(17)"))
+                             + F2("COM", Comment("eng", "", "Two point two")) + F2("PIC", pic)
+                             + F2("TXX", Text("key") + B({0}) + B("value"));
+        shapes.push_back({"version 2.2", Tag(2, 0, frames, 40),
+                          Kept3(F3("TPE1", Text("Old Artist")) + F3("TALB", Text("Album 2")) + F3("TYER", Text("1999"))
+                                + F3("TRCK", Text("3/9")) + F3("TCON", Text("(17)"))
+                                + F3("COMM", Comment("eng", "", "Two point two")) + F3("APIC", apic)
+                                + F3("TXXX", Text("key") + B({0}) + B("value"))),
+                          "Old Artist", "Two point two"});
+    }
+    return shapes;
+}
+
+class FramesTest : public testing::Test {
+protected:
+    ScratchDir dir;
+    std::string mp3 = dir.File("song.mp3");
+    ID3_Tag tag;
+
+    void Load(const Bytes& bytes)
+    {
+        WriteFile(mp3, bytes);
+        tag.Reset();
+        tag.SetFileName(mp3.c_str());
+        ASSERT_TRUE(tag.ReadTags());
+    }
+};
+
+TEST_F(FramesTest, ATitleSaveKeepsEveryOtherFrame)
+{
+    const Bytes tail = Audio(4000) + V1Block();
+    for (const Shape& shape : Shapes()) {
+        SCOPED_TRACE(shape.name);
+        Load(shape.tag + tail);
+        EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+        EXPECT_EQ(Taken(tag.GetV2Title()), "Old Title");
+        EXPECT_EQ(Taken(tag.GetV2Artist()), shape.artist);
+        EXPECT_EQ(Taken(tag.GetV2Comment()), shape.comment);
+
+        tag.SetV2Title("New Title");
+        ASSERT_TRUE(tag.WriteV2());
+        const Bytes file = ReadFile(mp3);
+        ASSERT_GE(file.size(), tail.size());
+        EXPECT_EQ(Bytes(file.end() - static_cast<std::ptrdiff_t>(tail.size()), file.end()), tail);
+        EXPECT_EQ(Find(file, shape.titleAndKept), size_t{10}) << "every frame kept, in file order";
+        EXPECT_EQ(file[5] & 0x80, 0) << "written without unsynchronisation";
+
+        // And the file reads back as it was, with only the title changed.
+        Load(file);
+        EXPECT_TRUE(tag.CanWriteV2());
+        EXPECT_EQ(Taken(tag.GetV2Title()), "New Title");
+        EXPECT_EQ(Taken(tag.GetV2Artist()), shape.artist);
+        EXPECT_EQ(Taken(tag.GetV2Comment()), shape.comment);
+    }
+}
+
+TEST_F(FramesTest, ACommentSaveReplacesOnlyTheUsersComment)
+{
+    const Bytes norm = F3("COMM", Comment("eng", "iTunNORM", " 0000031C"));
+    const Bytes other = F3("COMM", Comment("deu", "", "Meins"));
+    Load(Tag(3, 0, norm + F3("COMM", Comment("eng", "", "Mine")) + other, 200) + Audio(500));
+    tag.SetV2Comment("Changed");
+    ASSERT_TRUE(tag.WriteV2());
+    EXPECT_EQ(Find(ReadFile(mp3), norm + F3("COMM", Comment("eng", "", "Changed")) + other), size_t{10});
+
+    // Cleared, it goes and the others stay.
+    Load(ReadFile(mp3));
+    tag.SetV2Comment("");
+    ASSERT_TRUE(tag.WriteV2());
+    EXPECT_EQ(Find(ReadFile(mp3), norm + other), size_t{10});
+}
+
+TEST_F(FramesTest, WithoutAnEmptyDescriptionTheFirstCommentAndLinkAreShown)
+{
+    const auto link = [](const std::string& description, const std::string& url) {
+        return F3("WXXX", B({0}) + B(description) + B({0}) + B(url));
+    };
+    Load(Tag(3, 0,
+             F3("COMM", Comment("eng", "first", "One")) + F3("COMM", Comment("eng", "second", "Two"))
+                 + link("shop", "http://a.example") + link("", "http://mine.example") + link("", "http://b.example"),
+             20)
+         + Audio(500));
+    EXPECT_EQ(Taken(tag.GetV2Comment()), "One");
+    EXPECT_EQ(Taken(tag.GetV2Url()), "http://mine.example");
+}
+
+// The two faults of the old walk, each on its own.
+TEST_F(FramesTest, PlainSizedVersion4TagIsNotCutWhereTheSyncsafeWalkMeetsAZero)
+{
+    const Shape shape = Shapes()[7];
+    ASSERT_EQ(std::string(shape.name), "version 4 with plain sizes");
+    Load(shape.tag + Audio(3000));
+    EXPECT_EQ(Taken(tag.GetV2Album()), "Plain Album");
+    const FrameSlot& apic = tag.Frames[ID3_Tag::FrameIndex("APIC")];
+    ASSERT_TRUE(apic.Present);
+    EXPECT_EQ(apic.DataSize, 256);
+    tag.SetV2Title("New Title");
+    ASSERT_TRUE(tag.WriteV2());
+    EXPECT_NE(Find(ReadFile(mp3), shape.titleAndKept), std::string::npos);
+}
+
+TEST_F(FramesTest, AFooterWithoutPaddingIsNotAFrame)
+{
+    const Shape shape = Shapes()[8];
+    ASSERT_EQ(std::string(shape.name), "version 4 footer without padding");
+    Load(shape.tag + Audio(3000));
+    EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+    ASSERT_EQ(tag.FrameOrder.size(), 2u);
+    for (const TagFrame& frame : tag.FrameOrder)
+        EXPECT_NE(frame.Slot, NoFrameIndex);
+}
+
+TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)
+{
+    const Bytes title = F3("TIT2", Text("Old Title"));
+    struct Case {
+        const char* name;
+        Bytes tag;
+    };
+    const Case cases[] = {
+        {"bytes after the frames", Tag(3, 0, title + Zeros(4) + B("junk"), 30)},
+        {"an id that is no id", Tag(3, 0, title + F3("ti t", Text("x")), 30)},
+        {"a frame larger than the tag", Tag(3, 0, title + B("TALB") + BigEndian(100) + B({0, 0}) + Text("short"), 0)},
+        {"version 2.2 frame without a 2.3 frame", Tag(2, 0, F2("TT2", Text("Old Title")) + F2("CRM", B("abc")), 20)},
+        {"compressed version 2.2 tag", Tag(2, 0x40, F2("TT2", Text("Old Title")), 20)},
+        // Neither walk of this version-4 tag ends cleanly.
+        {"version 4 walked neither way", Tag(4, 0, title + B("TALB") + B({0, 0, 0x01, 0x7F, 0, 0}) + Zeros(50, 1), 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes original = c.tag + Audio(3000) + V1Block();
+        Load(original);
+        EXPECT_FALSE(tag.CanWriteV2());
+        ASSERT_NE(tag.GetV2Refusal(), nullptr);
+        EXPECT_EQ(std::string(tag.GetV2Refusal()).rfind("its ", 0), 0u);
+        tag.SetV2Title("New Title");
+        EXPECT_FALSE(tag.WriteV2());
+        EXPECT_FALSE(tag.ExportV2(dir.File("side.id2").c_str()));
+        EXPECT_FALSE(PathExists(dir.File("side.id2")));
+        EXPECT_EQ(ReadFile(mp3), original);
+        // Deleting the tag and the version 1 block still work.
+        EXPECT_TRUE(tag.WriteV1());
+        EXPECT_TRUE(tag.DeleteV2());
+    }
+}
+
+}  // namespace
