@@ -5,7 +5,10 @@
 //     header declares exactly the area in front of them, the area is the old
 //     one when that is big enough and otherwise the smallest that puts the
 //     audio on the 2048-byte grid, the bytes past the frames are zero padding,
-//     and reading the file again gives the fields that were set;
+//     and reading the file again gives the fields that were set and every
+//     other frame the tag held, in the same order, byte for byte;
+//   - a tag the engine says it cannot write back whole is never written or
+//     exported;
 //   - a successful ID3v2 delete leaves the file without its first tag-size
 //     bytes;
 //   - a tag declared past the end of the file makes the write and the delete
@@ -239,9 +242,72 @@ void RequireArea(const std::vector<uint8_t>& bytes, size_t area, size_t needed, 
         Require(bytes[i] == 0);
 }
 
-// Reading `path` afresh gives every field the edits touched, and the tag
-// area the caller expects.
-void RequireFields(const std::string& path, const Plan& plan, size_t area)
+// A frame as a write lays it out, without its size field (a version-4 tag
+// read with plain sizes gets syncsafe ones).
+struct KeptFrame {
+    std::string idAndFlags;
+    std::vector<uint8_t> body;
+    bool operator==(const KeptFrame& other) const { return idAndFlags == other.idAndFlags && body == other.body; }
+};
+
+// Every frame the tag will write, in order, except the slots of the fields
+// in `skip` (those the edits set).
+std::vector<KeptFrame> FramesOf(const ID3_Tag& tag, const bool skip[FrameSlotCount])
+{
+    std::vector<KeptFrame> frames;
+    const auto keep = [&frames](const unsigned char* header, const unsigned char* body, size_t size) {
+        KeptFrame frame;
+        frame.idAndFlags.assign(reinterpret_cast<const char*>(header), 4);
+        frame.idAndFlags.append(reinterpret_cast<const char*>(header + 8), 2);
+        frame.body.assign(body, body + size);
+        frames.push_back(frame);
+    };
+    bool listed[FrameSlotCount] = {};
+    for (const TagFrame& f : tag.FrameOrder) {
+        if (f.Slot == NoFrameIndex) {
+            keep(f.Header, f.Body.data(), f.Body.size());
+            continue;
+        }
+        listed[f.Slot] = true;
+        const FrameSlot& slot = tag.Frames[f.Slot];
+        if (!skip[f.Slot] && slot.Present && slot.Body && slot.DataSize > 0)
+            keep(slot.HeaderBytes(), slot.Body, static_cast<size_t>(slot.DataSize));
+    }
+    for (int i = 0; i < FrameSlotCount; ++i) {
+        const FrameSlot& slot = tag.Frames[i];
+        if (!listed[i] && !skip[i] && slot.Present && slot.Body && slot.DataSize > 0)
+            keep(slot.HeaderBytes(), slot.Body, static_cast<size_t>(slot.DataSize));
+    }
+    return frames;
+}
+
+const char* const FieldIds[] = {"TIT2", "TPE1", "TALB", "COMM", "TRCK", "TYER",
+                                "TCON", "TCOM", "TOPE", "TCOP", "TENC", "WXXX"};
+
+// The slots whose frames the edits set: a cleared field leaves nothing of its
+// own, and a frame of its id that the slot did not hold may take it later.
+void SetSlots(const Plan& plan, bool set[FrameSlotCount])
+{
+    for (int i = 0; i < FrameSlotCount; ++i)
+        set[i] = false;
+    for (int i = 0; i < FieldCount; ++i) {
+        if (plan.touched[i] && !plan.text[i].empty())
+            set[ID3_Tag::FrameIndex(FieldIds[i])] = true;
+    }
+}
+
+bool Holds(const std::vector<KeptFrame>& frames, const char* id)
+{
+    for (const KeptFrame& frame : frames) {
+        if (frame.idAndFlags.compare(0, 4, id) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Reading `path` afresh gives every field the edits touched, every other
+// frame in `kept`, and the tag area the caller expects.
+void RequireFields(const std::string& path, const Plan& plan, size_t area, const std::vector<KeptFrame>& kept)
 {
     ID3_Tag tag;
     tag.Reset();
@@ -250,19 +316,25 @@ void RequireFields(const std::string& path, const Plan& plan, size_t area)
     Require(tag.HasV2());
     Require(static_cast<size_t>(tag.GetV2TagSize()) == area);
     for (int i = 0; i < FieldCount; ++i) {
-        if (!plan.touched[i])
+        // A cleared field shows the next frame of its id when the tag keeps
+        // one (a player's comment once the user's is gone).
+        if (!plan.touched[i] || (plan.text[i].empty() && Holds(kept, FieldIds[i])))
             continue;
         char* text = (tag.*Fields[i].get)();
         Require(text != nullptr && plan.text[i] == text);
         delete[] text;
     }
+    bool set[FrameSlotCount];
+    SetSlots(plan, set);
+    Require(FramesOf(tag, set) == kept);
     tag.CloseFile();
 }
 
-void CheckWriteV2(bool ok, const Original& o, const std::vector<uint8_t>& now, const Plan& plan, size_t needed)
+void CheckWriteV2(bool ok, const Original& o, const std::vector<uint8_t>& now, const Plan& plan, size_t needed,
+                  bool writable, const std::vector<KeptFrame>& kept)
 {
-    if (o.tagSize > o.size) {
-        Require(!ok);  // the audio would be looked for behind the end of the file
+    if (o.tagSize > o.size || !writable) {
+        Require(!ok);  // the audio would be looked for behind the end of the file, or frames lost
         return;
     }
     Require(ok);
@@ -272,7 +344,7 @@ void CheckWriteV2(bool ok, const Original& o, const std::vector<uint8_t>& now, c
     Require(area == ExpectedArea(o, needed));
     Require(SameBytes(now.data() + area, o.bytes + o.tagSize, rest));
     RequireArea(now, area, needed, o);
-    RequireFields(InputPath, plan, area);
+    RequireFields(InputPath, plan, area, kept);
 }
 
 void CheckDeleteV2(bool ok, const Original& o, const std::vector<uint8_t>& now)
@@ -307,10 +379,10 @@ void CheckDeleteV1(bool ok, const Original& o, const std::vector<uint8_t>& now)
 // The export leaves the file alone and writes the area a write would make;
 // the write that follows must then put exactly those bytes into the file.
 void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, ID3_Tag& tag,
-                   const Plan& plan, size_t needed)
+                   const Plan& plan, size_t needed, bool writable, const std::vector<KeptFrame>& kept)
 {
     Require(now.size() == o.size && SameBytes(now.data(), o.bytes, o.size));
-    const bool exportable = o.startsId3 && o.tagSize <= o.size;
+    const bool exportable = o.startsId3 && o.tagSize <= o.size && writable;
     Require(ok == exportable);
     if (!ok)
         return;
@@ -318,11 +390,11 @@ void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, 
     const size_t area = ExpectedArea(o, needed);
     Require(side.size() == area);
     RequireArea(side, area, needed, o);
-    RequireFields(SidePath, plan, area);
+    RequireFields(SidePath, plan, area, kept);
 
     const bool written = tag.WriteV2();
     const std::vector<uint8_t> after = ReadFile(InputPath);
-    CheckWriteV2(written, o, after, plan, needed);
+    CheckWriteV2(written, o, after, plan, needed, writable, kept);
     Require(SameBytes(after.data(), side.data(), area));
 }
 
@@ -349,8 +421,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tag.SetFileName(InputPath.c_str());
         Require(tag.ReadTags());
         Require(static_cast<size_t>(tag.GetV2TagSize()) == original.tagSize);
+        const bool writable = tag.CanWriteV2();
         ApplyEdits(tag, plan);
         const size_t needed = static_cast<size_t>(tag.NeededV2Size());
+        bool set[FrameSlotCount];
+        SetSlots(plan, set);
+        const std::vector<KeptFrame> kept = FramesOf(tag, set);
 
         bool ok = false;
         switch (plan.op) {
@@ -365,11 +441,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!ok)
             Require(now.size() == size && SameBytes(now.data(), data, size));
         switch (plan.op) {
-        case WriteV2: CheckWriteV2(ok, original, now, plan, needed); break;
+        case WriteV2: CheckWriteV2(ok, original, now, plan, needed, writable, kept); break;
         case DeleteV2: CheckDeleteV2(ok, original, now); break;
         case WriteV1: CheckWriteV1(ok, original, now, tag); break;
         case DeleteV1: CheckDeleteV1(ok, original, now); break;
-        case ExportV2: CheckExportV2(ok, original, now, tag, plan, needed); break;
+        case ExportV2: CheckExportV2(ok, original, now, tag, plan, needed, writable, kept); break;
         case OperationCount: break;
         }
         tag.CloseFile();
