@@ -167,9 +167,14 @@ int64_t FileReplacement::CopyRest(int handle, int64_t offset)
     off_t at = static_cast<off_t>(offset);
     int64_t copied = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(handle, &at, fd_, nullptr, CopyChunk * 64, 0);
+        const off_t written = ::lseek(fd_, 0, SEEK_CUR);
+        const ssize_t n = ::copy_file_range(handle, &at, fd_, nullptr, CopyChunk * 8, 0);
         if (n > 0) {
             copied += n;
+            // Start putting this part on disk while the next one is copied,
+            // so that the flush before the rename has little left to wait for.
+            if (written >= 0)
+                (void)::sync_file_range(fd_, written, n, SYNC_FILE_RANGE_WRITE);
             continue;
         }
         if (n == 0)
