@@ -500,7 +500,11 @@ void ID3_Tag::FreeFrames()
 
 bool ID3_Tag::ReadV2()
 {
-    return ReadV2Header() && ReadV2Frames();
+    if (!ReadV2Header())
+        return false;
+    // A file without a tag has been looked at once; looking again for the
+    // frames would only read its first bytes twice more.
+    return !V2Present || ReadV2Frames();
 }
 
 bool ID3_Tag::ReadTags()
