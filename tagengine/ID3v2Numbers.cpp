@@ -77,6 +77,15 @@ void ID3_Tag::EncodeFrameSizes()
         std::memcpy(slot.StoredSize, stored, 4);
         delete[] stored;
     }
+    // The frames kept raw go out under the same header, so their sizes take
+    // the same form.
+    for (TagFrame& frame : FrameOrder) {
+        if (frame.Slot != NoFrameIndex)
+            continue;
+        unsigned char* stored = EncodeFrameSize(static_cast<int32_t>(frame.Body.size()));
+        std::memcpy(frame.Header + 4, stored, 4);
+        delete[] stored;
+    }
 }
 
 unsigned char ID3_Tag::FrameIndex(const char* id)

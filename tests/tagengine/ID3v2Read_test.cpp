@@ -145,15 +145,19 @@ TEST(V2Numbers, EncodeFrameSizesRewritesEveryPresentSlotForTheVersionHeld)
     ID3_Tag tag;
     tag.SetV2Title(std::string(199, 'a').c_str());  // body of 200 bytes
     tag.SetV2Artist("b");
+    TagFrame raw{NoFrameIndex, {'X', 'Y', 'Z', '1', 9, 9, 9, 9, 0, 0}, Bytes(200, 'r')};
+    tag.FrameOrder.push_back(raw);
     tag.V2Version = 4;
     tag.EncodeFrameSizes();
     const FrameSlot& title = tag.Frames[ID3_Tag::FrameIndex("TIT2")];
     const FrameSlot& artist = tag.Frames[ID3_Tag::FrameIndex("TPE1")];
     EXPECT_EQ(Bytes(title.StoredSize, title.StoredSize + 4), B({0, 0, 1, 0x48}));
     EXPECT_EQ(Bytes(artist.StoredSize, artist.StoredSize + 4), B({0, 0, 0, 2}));
+    EXPECT_EQ(Bytes(tag.FrameOrder[0].Header + 4, tag.FrameOrder[0].Header + 8), B({0, 0, 1, 0x48}));
     tag.V2Version = 3;
     tag.EncodeFrameSizes();
     EXPECT_EQ(Bytes(title.StoredSize, title.StoredSize + 4), B({0, 0, 0, 0xC8}));
+    EXPECT_EQ(Bytes(tag.FrameOrder[0].Header + 4, tag.FrameOrder[0].Header + 8), B({0, 0, 0, 0xC8}));
 }
 
 TEST(V2Numbers, FrameIndexLooksUpTheTable)
