@@ -318,7 +318,8 @@ void RequireFields(const std::string& path, const Plan& plan, size_t area, const
     for (int i = 0; i < FieldCount; ++i) {
         // A cleared field shows the next frame of its id when the tag keeps
         // one (a player's comment once the user's is gone).
-        if (!plan.touched[i] || (plan.text[i].empty() && Holds(kept, FieldIds[i])))
+        const bool year = std::strcmp(FieldIds[i], "TYER") == 0;  // TDRC in a version-4 tag
+        if (!plan.touched[i] || (plan.text[i].empty() && (Holds(kept, FieldIds[i]) || (year && Holds(kept, "TDRC")))))
             continue;
         char* text = (tag.*Fields[i].get)();
         Require(text != nullptr && plan.text[i] == text);
