@@ -129,6 +129,8 @@ void ID3_Tag::CloseFile()
         crt::Close(FileHandle);
     FileHandle = -1;
     IsOpen = false;
+    // What a search found belongs to the file as it was on that handle.
+    AudioScan.Valid = false;
 }
 
 int32_t ID3_Tag::GetFileHandle() const

@@ -154,6 +154,34 @@ public:
     int32_t GetSeconds();
     char* GetLengthText();
 
+    // ---- beyond the first header: the VBR header of the first frame, the
+    //      first frame's own rate, and what one search found
+    // The header an encoder may put in the first frame with the stream's
+    // frame count: Xing (variable rate), Info (the same layout, constant
+    // rate) or VBRI.
+    enum class VbrHeader : uint8_t { None, Xing, Info, Vbri };
+    VbrHeader GetVbrHeader();
+    // The first frame's own rate in kbit/s; GetBitrate gives the stream's
+    // average when a VBR header counts its frames.
+    int32_t GetFrameBitrate();
+    // A Xing or VBRI header whose average differs from the first frame's rate.
+    bool IsVariableBitrate();
+    // One search's result, kept while the handle it was made on stays open
+    // (CloseFile forgets it), for the tag size and file length it was made for.
+    struct AudioScanRecord {
+        bool Valid = false;
+        int32_t Start = 0;
+        int32_t Length = 0;
+        int32_t Offset = -1;
+        unsigned char RawHeader[4] = {};
+        VbrHeader Vbr = VbrHeader::None;
+        uint32_t VbrFrames = 0;
+        // The file's last 128 bytes were in a read: whether they begin "TAG".
+        bool SawEnd = false;
+        bool EndIsV1 = false;
+    };
+    AudioScanRecord AudioScan;
+
     // ---- ID3v2 reading: header, extended header and frame slots
     bool ReadV2();
     bool ReadTags();

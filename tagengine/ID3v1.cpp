@@ -74,8 +74,8 @@ bool ID3_Tag::ReadV1()
     if (!IsOpen)
         OpenRead();
     if (IsOpen && FileLength >= BlockSize
-        && crt::Seek(FileHandle, FileLength - BlockSize, crt::FromStart) >= 0
-        && crt::Read(FileHandle, V1Block, BlockSize) == BlockSize && StartsWithTag(V1Block)) {
+        && crt::ReadAt(FileHandle, V1Block, BlockSize, FileLength - BlockSize) == BlockSize
+        && StartsWithTag(V1Block)) {
         V1Present = true;
         V1Loaded = true;
     } else {
@@ -98,13 +98,15 @@ bool ID3_Tag::ProbeV1()
         OpenRead();
     if (!IsOpen || FileLength < BlockSize)
         return false;
-    const int64_t position = crt::Tell(FileHandle);
+    // The first-frame search may have read the file's end on this handle
+    // already (a short file, or audio that starts late).
+    if (AudioScan.Valid && AudioScan.SawEnd && AudioScan.Length == FileLength) {
+        V1Present = AudioScan.EndIsV1;
+        return V1Present;
+    }
+    // A read at the offset leaves the handle's position where it was.
     unsigned char id[3];
-    if (crt::Seek(FileHandle, FileLength - BlockSize, crt::FromStart) >= 0
-        && crt::Read(FileHandle, id, 3) == 3)
-        V1Present = StartsWithTag(id);
-    if (position >= 0)
-        crt::Seek(FileHandle, position, crt::FromStart);
+    V1Present = crt::ReadAt(FileHandle, id, 3, FileLength - BlockSize) == 3 && StartsWithTag(id);
     return V1Present;
 }
 

@@ -221,10 +221,11 @@ TEST_F(FileInfoTest, ReportsEachHeaderFieldAndPointsOutAudioThatDoesNotStartAtTh
          {"3,732 bytes", "2,064 bytes", "No", "Yes", "2,048 bytes", "MPEG-1 Layer III", "128 kbps", "44,100 Hz",
           "Joint Stereo", "0:01", "417 bytes", "~4 frames", "No", "No", "Yes", "None"},
          true},
-        // MPEG-2.5 Layer II: a layer and version of their own names.
-        {"mpeg25.mp2", V2Tag(2048) + Frames(B({0xFF, 0xE5, 0x40, 0x00}), 3, 300),
-         {"2,948 bytes", "2,048 bytes", "No", "Yes", "2,048 bytes", "MPEG-2.5 Layer II", "64 kbps", "11,025 Hz",
-          "Stereo", "0:01", "835 bytes", "~1 frames", "No", "No", "No", "None"},
+        // MPEG-2.5 Layer II: a layer and version of their own names, and
+        // the lower sample rates' bit-rate row (index 4 is 32 kbps).
+        {"mpeg25.mp2", V2Tag(2048) + Frames(B({0xFF, 0xE5, 0x40, 0x00}), 3, 417),
+         {"3,299 bytes", "2,048 bytes", "No", "Yes", "2,048 bytes", "MPEG-2.5 Layer II", "32 kbps", "11,025 Hz",
+          "Stereo", "0:01", "417 bytes", "~3 frames", "No", "No", "No", "None"},
          false},
     };
     for (const Case& c : cases) {

@@ -88,35 +88,68 @@ TEST_F(MpegTest, DecodesMpeg1Layer3At128k)
     EXPECT_GE(tag.GetFileHandle(), 0);
 }
 
-struct HeaderCase {
-    Bytes header;
-    const char* type;
-    int bitrate;
-    int sampleRate;
-    int frameSize;
-};
-
-TEST_F(MpegTest, FrameSizeByVersionAndLayer)
+// A frame header: version id (0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1), layer (1 III,
+// 2 II, 3 I), bit-rate and sample-rate index, padding bit and channel mode;
+// no CRC.
+Bytes Header(int version, int layer, int bitrateIndex, int rateIndex, int padding = 0, int mode = 0)
 {
-    const HeaderCase cases[] = {
-        {B({0xFF, 0xFB, 0x90, 0x64}), "MPEG-1 Layer III", 128, 44100, 417},
-        {B({0xFF, 0xFD, 0xA0, 0x00}), "MPEG-1 Layer II", 192, 44100, 626},
-        {B({0xFF, 0xFF, 0x44, 0x00}), "MPEG-1 Layer I", 128, 48000, 128},
-        // MPEG-2 frames are half as long; MPEG-2.5 ones are not halved.
-        {B({0xFF, 0xF3, 0x80, 0xC4}), "MPEG-2 Layer III", 64, 22050, 208},
-        {B({0xFF, 0xE3, 0x80, 0xC4}), "MPEG-2.5 Layer III", 64, 11025, 835},
-        // Layer II of MPEG-2 takes its rate from the MPEG-1 column.
-        {B({0xFF, 0xF5, 0x80, 0x00}), "MPEG-2 Layer II", 128, 22050, 417},
+    return B({0xFF, 0xE1 | version << 3 | layer << 1, bitrateIndex << 4 | rateIndex << 2 | padding << 1,
+              mode << 6});
+}
+
+TEST_F(MpegTest, FrameSizeAndPlayLengthByVersionAndLayer)
+{
+    struct Case {
+        Bytes header;
+        const char* type;
+        int bitrate;
+        int sampleRate;
+        int frameSize;   // with the padding slot: 4 bytes in Layer I, 1 in II and III
+        const char* length;  // of 1000 frames, rounded up
     };
-    for (const HeaderCase& c : cases) {
-        SCOPED_TRACE(c.type);
+    // Sizes: Layer I (12 x bit rate / rate + padding) x 4, Layer II 144 x
+    // bit rate / rate, Layer III 144 in MPEG-1 and 72 below; 384 samples a
+    // Layer I frame, 1152 Layer II and MPEG-1 Layer III, 576 MPEG-2/2.5 III.
+    const Case cases[] = {
+        {Header(3, 3, 4, 1), "MPEG-1 Layer I", 128, 48000, 128, "0:08"},
+        {Header(3, 3, 12, 0, 1), "MPEG-1 Layer I", 384, 44100, 420, "0:09"},
+        {Header(3, 2, 10, 0), "MPEG-1 Layer II", 192, 44100, 626, "0:27"},
+        {Header(3, 2, 10, 0, 1), "MPEG-1 Layer II", 192, 44100, 627, "0:27"},
+        {Header(3, 2, 8, 2), "MPEG-1 Layer II", 128, 32000, 576, "0:36"},
+        {Header(3, 1, 9, 0), "MPEG-1 Layer III", 128, 44100, 417, "0:27"},
+        {Header(3, 1, 9, 0, 1), "MPEG-1 Layer III", 128, 44100, 418, "0:27"},
+        {Header(3, 1, 9, 1), "MPEG-1 Layer III", 128, 48000, 384, "0:24"},
+        {Header(3, 1, 14, 2), "MPEG-1 Layer III", 320, 32000, 1440, "0:36"},
+        // MPEG-2 and 2.5 have a row of their own for Layer I and one for
+        // Layers II and III.
+        {Header(2, 3, 4, 0), "MPEG-2 Layer I", 64, 22050, 136, "0:18"},
+        {Header(2, 3, 4, 0, 1), "MPEG-2 Layer I", 64, 22050, 140, "0:18"},
+        {Header(2, 3, 14, 1), "MPEG-2 Layer I", 256, 24000, 512, "0:16"},
+        {Header(2, 2, 8, 0), "MPEG-2 Layer II", 64, 22050, 417, "0:53"},
+        {Header(2, 2, 14, 2), "MPEG-2 Layer II", 160, 16000, 1440, "1:12"},
+        {Header(2, 1, 8, 0), "MPEG-2 Layer III", 64, 22050, 208, "0:27"},
+        {Header(2, 1, 8, 0, 1), "MPEG-2 Layer III", 64, 22050, 209, "0:27"},
+        {Header(2, 1, 1, 2), "MPEG-2 Layer III", 8, 16000, 36, "0:36"},
+        {Header(0, 1, 8, 0), "MPEG-2.5 Layer III", 64, 11025, 417, "0:53"},
+        {Header(0, 1, 4, 2, 1), "MPEG-2.5 Layer III", 32, 8000, 289, "1:12"},
+        {Header(0, 2, 4, 0), "MPEG-2.5 Layer II", 32, 11025, 417, "1:45"},
+        {Header(0, 3, 2, 1), "MPEG-2.5 Layer I", 48, 12000, 192, "0:32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.frameSize));
         tag.Reset();
-        Open(c.header + Zeros(2000));
+        // 1000 frames' worth of bytes; only the first header is ever read.
+        WriteLongFile(path, c.header, static_cast<off_t>(c.frameSize) * 1000);
+        tag.SetFileName(path.c_str());
         EXPECT_EQ(Text(tag.GetMpegType()), c.type);
         EXPECT_EQ(tag.GetBitrate(), c.bitrate);
+        EXPECT_EQ(tag.GetFrameBitrate(), c.bitrate);
         EXPECT_EQ(tag.GetSampleRate(), c.sampleRate);
         EXPECT_EQ(tag.GetAudioFrameSize(), c.frameSize);
-        EXPECT_EQ(tag.GetAudioFrameCount(), 2004 / c.frameSize);
+        EXPECT_EQ(tag.GetAudioFrameCount(), 1000);
+        EXPECT_EQ(Text(tag.GetLengthText()), c.length);
+        EXPECT_EQ(tag.GetVbrHeader(), ID3_Tag::VbrHeader::None);
+        EXPECT_FALSE(tag.IsVariableBitrate());
     }
 }
 
@@ -134,6 +167,15 @@ TEST_F(MpegTest, HeadersAcrossTheReadBoundaries)
         {100, 0, -1},       // the file's last 4 bytes are never examined
         {4092, 0, -1},      // ... also when they end a full read
         {8184, 0, -1},      // ... or the third read
+        // The same at the edges of the larger reads: 16384 bytes first,
+        // then 65536 more from 4 bytes before the end of the last one.
+        {16383, 100, 16383},
+        {16381, 100, 16381},
+        {16380, 100, 16380},
+        {81919, 100, 81919},
+        {81916, 100, 81916},
+        {16380, 0, -1},
+        {81916, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -184,10 +226,11 @@ TEST_F(MpegTest, PlayLength)
     const Case cases[] = {
         {B({0xFF, 0xFB, 0x90, 0x64}), 417, 1, "0:01"},
         {B({0xFF, 0xFB, 0x90, 0x64}), 416, 0, "0:00"},  // shorter than one frame
-        // Free format: frame size 1, so every byte counts 26 ms.
-        {freeFormat, 7000, 7000, "3:02"},
-        // 100,000,000 frames take 2,600,000,000 ms, past 32 bits.
-        {freeFormat, 100000000, 100000000, "43333:20"},
+        // Free format: frame size 1, so every byte counts as a frame of 1152
+        // samples at 44100 Hz.
+        {freeFormat, 7000, 7000, "3:03"},
+        // 100,000,000 frames of 1152 samples: past 32 bits before the division.
+        {freeFormat, 100000000, 100000000, "43537:25"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -196,7 +239,7 @@ TEST_F(MpegTest, PlayLength)
         tag.SetFileName(path.c_str());
         EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
         EXPECT_EQ(Text(tag.GetLengthText()), c.text);
-        const int seconds = static_cast<int>((static_cast<long long>(c.frames) * 26 + 999) / 1000);
+        const long long seconds = (static_cast<long long>(c.frames) * 1152 + 44099) / 44100;
         EXPECT_EQ(tag.GetMinutes(), seconds / 60);
         EXPECT_EQ(tag.GetSeconds(), seconds % 60);
     }
@@ -280,14 +323,26 @@ TEST_F(MpegTest, TagAreaOverTheV1BlockLeavesNoAudio)
     EXPECT_EQ(Text(tag.GetLengthText()), "0:00");
 }
 
-TEST_F(MpegTest, EveryQueryLooksAtTheFileAgain)
+TEST_F(MpegTest, OneSearchServesTheOpenFileAndAReopenLooksAgain)
 {
     Open(Frames(B({0xFF, 0xFB, 0x90, 0x64}), 10, 417));
     EXPECT_EQ(tag.GetBitrate(), 128);
-    // Rewritten under the open handle: the next query sees the new header.
+    // Rewritten under the open handle: the answers still describe the file
+    // the handle was searched on ...
     WriteFile(path, Frames(B({0xFF, 0xFB, 0xA0, 0x64}), 10, 522));
+    EXPECT_EQ(tag.GetBitrate(), 128);
+    // ... until the file is closed (every write closes it) and read again.
+    tag.CloseFile();
     EXPECT_EQ(tag.GetBitrate(), 160);
+    EXPECT_EQ(tag.GetAudioFrameSize(), 522);
     EXPECT_EQ(tag.GetSyncOffset(), 0);
+
+    // A tag size learnt after the search moves the search's start.
+    tag.Reset();
+    Open(TaggedFile());
+    EXPECT_EQ(tag.GetSyncOffset(), 100);
+    ASSERT_TRUE(tag.ReadV2Header());
+    EXPECT_EQ(tag.GetSyncOffset(), 2048);
 }
 
 }  // namespace
