@@ -129,11 +129,12 @@ void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::Audio
     scan.Length = length;
     if (start < 0 || start >= length)
         return;
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow)
-                                                unsigned char[LaterReadSize + HeaderSize + VbrHeaderReach]);
-    if (!buffer)
-        return;
-    unsigned char* bytes = buffer.get();
+    // The first piece fits the stack; only a search that must go on gets a
+    // larger buffer on the heap (a heap block for every file would cost each
+    // list row a call or two to grow and shrink the heap).
+    unsigned char first[FirstReadSize + VbrHeaderReach];
+    std::unique_ptr<unsigned char[]> later;
+    unsigned char* bytes = first;
     int64_t at = start;  // file offset of bytes[0]
     int32_t kept = 0;
     int32_t want = FirstReadSize;
@@ -149,7 +150,13 @@ void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::Audio
         found = FirstHeaderAt(bytes, total);
         if (found >= 0 || n != want || total < HeaderSize)
             break;
-        std::memmove(bytes, bytes + total - HeaderSize, HeaderSize);
+        if (!later) {
+            later.reset(new (std::nothrow) unsigned char[LaterReadSize + HeaderSize + VbrHeaderReach]);
+            if (!later)
+                break;
+        }
+        std::memmove(later.get(), bytes + total - HeaderSize, HeaderSize);
+        bytes = later.get();
         at += total - HeaderSize;
         kept = HeaderSize;
         want = LaterReadSize;
