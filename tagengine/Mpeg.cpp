@@ -19,8 +19,9 @@
 namespace {
 
 // Where the tag ends the audio nearly always starts, so the first read is
-// modest; a file whose audio lies further on is read in larger pieces.
-constexpr int32_t FirstReadSize = 16384;
+// one page (a larger one made a cold list row slower); a file whose audio
+// lies further on is read in larger pieces.
+constexpr int32_t FirstReadSize = 4096;
 constexpr int32_t LaterReadSize = 65536;
 constexpr int32_t HeaderSize = 4;
 constexpr int32_t V1BlockSize = 128;

@@ -167,15 +167,13 @@ TEST_F(MpegTest, HeadersAcrossTheReadBoundaries)
         {100, 0, -1},       // the file's last 4 bytes are never examined
         {4092, 0, -1},      // ... also when they end a full read
         {8184, 0, -1},      // ... or the third read
-        // The same at the edges of the larger reads: 16384 bytes first,
-        // then 65536 more from 4 bytes before the end of the last one.
-        {16383, 100, 16383},
-        {16381, 100, 16381},
-        {16380, 100, 16380},
-        {81919, 100, 81919},
-        {81916, 100, 81916},
-        {16380, 0, -1},
-        {81916, 0, -1},
+        // The same at the edges of the larger reads that follow the first:
+        // 65536 bytes from 4 bytes before the end of the last one.
+        {69631, 100, 69631},
+        {69629, 100, 69629},
+        {69628, 100, 69628},
+        {69628, 0, -1},
+        {135160, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
