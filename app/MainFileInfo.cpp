@@ -70,7 +70,11 @@ void FillAudioReport(TFileInfoForm* form, ID3_Tag* tag)
 {
     form->Sync->setText(Grouped(tag->GetSyncOffset()) + QStringLiteral(" bytes"));
     form->Type->setText(TakeText(tag->GetMpegType()));
-    form->Bitrate->setText(QString::number(tag->GetBitrate()) + QStringLiteral(" kbps"));
+    // A VBR header gives the stream's average; the mark says it is one.
+    QString rate = QString::number(tag->GetBitrate()) + QStringLiteral(" kbps");
+    if (tag->IsVariableBitrate())
+        rate += QStringLiteral(" VBR");
+    form->Bitrate->setText(rate);
     form->Freq->setText(Grouped(tag->GetSampleRate()) + QStringLiteral(" Hz"));
     const MpegHeaderInfo* header = tag->MpegHeader;
     form->Audio->setText(QString::fromLatin1(ChannelModeNames[header->ChannelMode & 3]));

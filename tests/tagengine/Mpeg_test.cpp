@@ -153,6 +153,115 @@ TEST_F(MpegTest, FrameSizeAndPlayLengthByVersionAndLayer)
     }
 }
 
+Bytes BigEndian(uint32_t value)
+{
+    return B({static_cast<int>(value >> 24), static_cast<int>(value >> 16 & 0xFF),
+              static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value & 0xFF)});
+}
+
+// A first frame of `size` bytes that holds `body` at `at` (from the frame's
+// first byte), zero elsewhere.
+Bytes FrameWith(const Bytes& header, int size, int at, const Bytes& body)
+{
+    Bytes frame = header + Zeros(static_cast<size_t>(size) - header.size());
+    std::copy(body.begin(), body.end(), frame.begin() + at);
+    return frame;
+}
+
+Bytes XingBody(const char* id, uint32_t flags, uint32_t frames, uint32_t bytes)
+{
+    return B(id) + BigEndian(flags) + BigEndian(frames) + BigEndian(bytes);
+}
+
+// VBRI: id, version, delay, quality, byte count, frame count.
+Bytes VbriBody(int version, uint32_t frames)
+{
+    return B("VBRI") + B({0, version, 0, 0, 0, 75}) + BigEndian(0) + BigEndian(frames);
+}
+
+TEST_F(MpegTest, VbrHeaderGivesTheFrameCountAndTheAverageRate)
+{
+    // MPEG-1 Layer III, 128 kbps, 44100 Hz, joint stereo: its side
+    // information ends 36 bytes into the frame. 1000 frames of 1152 samples
+    // last 26.12 s; the 689,000 audio bytes after the header's own frame
+    // (which holds no audio and is not counted) average 211 kbps.
+    const Bytes stereo = B({0xFF, 0xFB, 0x90, 0x64});
+    struct Case {
+        const char* what;
+        Bytes firstFrame;
+        ID3_Tag::VbrHeader header;
+        bool variable;
+    };
+    const Case cases[] = {
+        {"Xing", FrameWith(stereo, 417, 36, XingBody("Xing", 0x0F, 1000, 689417)), ID3_Tag::VbrHeader::Xing, true},
+        // Info is the constant-rate form: the average, but no mark.
+        {"Info", FrameWith(stereo, 417, 36, XingBody("Info", 0x01, 1000, 0)), ID3_Tag::VbrHeader::Info, false},
+        {"VBRI", FrameWith(stereo, 417, 36, VbriBody(1, 1000)), ID3_Tag::VbrHeader::Vbri, true},
+    };
+    const Bytes area = B("ID3") + B({3, 0, 0, 0x00, 0x00, 0x0F, 0x76}) + Zeros(2038);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tag.Reset();
+        Open(area + c.firstFrame + Zeros(689000) + V1Block());
+        ASSERT_TRUE(tag.ReadTags());
+        EXPECT_EQ(tag.GetVbrHeader(), c.header);
+        EXPECT_EQ(tag.GetAudioFrameCount(), 1000);
+        EXPECT_EQ(Text(tag.GetLengthText()), "0:27");
+        EXPECT_EQ(tag.GetFrameBitrate(), 128);
+        EXPECT_EQ(tag.GetBitrate(), 211);
+        EXPECT_EQ(tag.IsVariableBitrate(), c.variable);
+        EXPECT_EQ(tag.GetAudioFrameSize(), 417);
+    }
+}
+
+TEST_F(MpegTest, VbrHeaderOnlyWhereTheFrameLayoutPutsIt)
+{
+    // 100 frames of 522 bytes: 160 kbps at 44.1 kHz in MPEG-1, at 22.05 kHz
+    // in MPEG-2 Layer III.
+    const Bytes m1stereo = B({0xFF, 0xFB, 0xA0, 0x44});
+    const Bytes m1mono = B({0xFF, 0xFB, 0xA0, 0xC4});
+    const Bytes m2stereo = B({0xFF, 0xF3, 0xE0, 0x44});
+    const Bytes m2mono = B({0xFF, 0xF3, 0xE0, 0xC4});
+    struct Case {
+        const char* what;
+        Bytes firstFrame;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {"MPEG-1 stereo at 36", FrameWith(m1stereo, 522, 36, XingBody("Xing", 1, 50, 0)), 50},
+        {"MPEG-1 mono at 21", FrameWith(m1mono, 522, 21, XingBody("Xing", 1, 50, 0)), 50},
+        {"MPEG-2 stereo at 21", FrameWith(m2stereo, 522, 21, XingBody("Xing", 1, 50, 0)), 50},
+        {"MPEG-2 mono at 13", FrameWith(m2mono, 522, 13, XingBody("Xing", 1, 50, 0)), 50},
+        {"VBRI at 36 in MPEG-2", FrameWith(m2stereo, 522, 36, VbriBody(1, 50)), 50},
+        // Not where this frame's side information ends: the bytes count.
+        {"MPEG-1 stereo at 21", FrameWith(m1stereo, 522, 21, XingBody("Xing", 1, 50, 0)), 100},
+        {"MPEG-1 mono at 36", FrameWith(m1mono, 522, 36, XingBody("Xing", 1, 50, 0)), 100},
+        // No frame count in it, or a count of none, or an unknown VBRI version.
+        {"Xing without its frames flag", FrameWith(m1stereo, 522, 36, XingBody("Xing", 0x0E, 50, 0)), 100},
+        {"Xing of 0 frames", FrameWith(m1stereo, 522, 36, XingBody("Xing", 1, 0, 0)), 100},
+        {"VBRI version 2", FrameWith(m1stereo, 522, 36, VbriBody(2, 50)), 100},
+        // A Layer II frame has no side information to follow.
+        {"Layer II", FrameWith(B({0xFF, 0xFD, 0x80, 0x44}), 522, 36, XingBody("Xing", 1, 50, 0)), 125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tag.Reset();
+        Open(c.firstFrame + Zeros(99 * 522));
+        EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
+    }
+}
+
+TEST_F(MpegTest, VbrHeaderBeyondTheFirstRead)
+{
+    // The frame starts 14 bytes before the first read's end; its Xing
+    // header lies in the bytes after it.
+    const Bytes frame = FrameWith(B({0xFF, 0xFB, 0x90, 0x64}), 417, 36, XingBody("Xing", 1, 321, 0));
+    Open(Zeros(4082) + frame + Zeros(5000));
+    EXPECT_EQ(tag.GetSyncOffset(), 4082);
+    EXPECT_EQ(tag.GetVbrHeader(), ID3_Tag::VbrHeader::Xing);
+    EXPECT_EQ(tag.GetAudioFrameCount(), 321);
+}
+
 TEST_F(MpegTest, HeadersAcrossTheReadBoundaries)
 {
     struct Case {
@@ -341,6 +450,35 @@ TEST_F(MpegTest, OneSearchServesTheOpenFileAndAReopenLooksAgain)
     EXPECT_EQ(tag.GetSyncOffset(), 100);
     ASSERT_TRUE(tag.ReadV2Header());
     EXPECT_EQ(tag.GetSyncOffset(), 2048);
+}
+
+TEST_F(MpegTest, ID3v1ProbeAfterTheSearchAgreesWithTheFile)
+{
+    // Short files are read to their end by the search, whose bytes then
+    // answer the probe; longer ones are probed on their own. Either way the
+    // answer is the file's.
+    struct Case {
+        const char* what;
+        Bytes content;
+    };
+    const Bytes frames = Frames(B({0xFF, 0xFB, 0x90, 0x64}), 5, 417);
+    const Case cases[] = {
+        {"short", frames},
+        {"audio after 70,000 bytes", Zeros(70000) + frames},
+        {"long", frames + Zeros(20000)},
+        // The file's last 128 bytes begin before the read that ends the file.
+        {"end over two reads", Zeros(4094) + B({0xFF, 0xFB, 0x90, 0x64}) + Zeros(20)},
+    };
+    for (const Case& c : cases) {
+        for (const bool withBlock : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (withBlock ? " with a block" : " without"));
+            tag.Reset();
+            Open(withBlock ? c.content + V1Block() : c.content);
+            ASSERT_TRUE(tag.FindFirstAudioFrame());
+            EXPECT_EQ(tag.HasV1(), withBlock);
+            EXPECT_EQ(tag.GetAudioFrameCount(), static_cast<int32_t>(c.content.size() / 417));
+        }
+    }
 }
 
 }  // namespace
