@@ -3,6 +3,7 @@
 #include "Fileinfo.h"
 
 #include "Dialogs.h"
+#include "EncodedAudio.h"
 #include "Main.h"
 #include "TestFiles.h"
 
@@ -234,6 +235,39 @@ TEST_F(FileInfoTest, ReportsEachHeaderFieldAndPointsOutAudioThatDoesNotStartAtTh
         EXPECT_EQ(shown.texts, c.texts) << c.name << ": " << shown.texts.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(shown.syncRed, c.red) << c.name;
         EXPECT_EQ(shown.tagSizeRed, c.red) << c.name;
+    }
+}
+
+TEST_F(FileInfoTest, ReportsEncodedFilesAsFfprobeReadsThem)
+{
+    const encoded::Tools tools;
+    if (!tools.All())
+        GTEST_SKIP() << encoded::Tools::Missing();
+    const std::string wav = files.File("noise.wav");
+    ASSERT_TRUE(encoded::MakeSource(tools, wav));
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* mark;  // after the rate
+    };
+    // A Xing header's average is marked; an Info header's constant rate is not.
+    const Case cases[] = {{"vbr.mp3", "-V2", " kbps VBR"}, {"cbr.mp3", "-b160", " kbps"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(encoded::Run({tools.lame, "--quiet", c.option, wav, files.File(c.name)}));
+        const encoded::Probe probe = encoded::ProbeFile(tools.ffprobe, files.File(c.name));
+        ASSERT_TRUE(probe.ok);
+        const Shown shown = ReportOf(AddRowFor(c.name));
+
+        EXPECT_EQ(shown.texts[5], QStringLiteral("MPEG-1 Layer III"));
+        const QString rate = shown.texts[6];
+        const int kbps = rate.section(QLatin1Char(' '), 0, 0).toInt();
+        EXPECT_EQ(rate, QString::number(kbps) + QLatin1String(c.mark));
+        EXPECT_NEAR(kbps * 1000.0, probe.bitRate, probe.bitRate * 0.03);
+        const QStringList length = shown.texts[9].split(QLatin1Char(':'));
+        ASSERT_EQ(length.size(), 2);
+        EXPECT_NEAR(length[0].toInt() * 60 + length[1].toInt(), probe.duration, std::max(1.0, probe.duration / 100));
+        EXPECT_EQ(shown.texts[11], QStringLiteral("~%1 frames").arg(probe.frames));
     }
 }
 

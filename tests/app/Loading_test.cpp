@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "DropFiles.h"
+#include "EncodedAudio.h"
 #include "Main.h"
 #include "SysUtils.h"
 #include "TestFiles.h"
@@ -226,6 +227,35 @@ TEST_F(LoadingTest, RowsShowTheFilesTagsAudioSizeDateAndFolder)
     }
     EXPECT_EQ(Sub(0, fcSize), QStringLiteral("1,403"));   // tag 24, audio 1251, block 128
     QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(LoadingTest, RowsOfEncodedFilesShowTheAverageRateAndTheLengthFfprobeReads)
+{
+    const encoded::Tools tools;
+    if (!tools.All())
+        GTEST_SKIP() << encoded::Tools::Missing();
+    const std::string wav = P("noise.wav");
+    ASSERT_TRUE(encoded::MakeSource(tools, wav));
+    // A variable rate with its Xing header, and a constant one at 48 kHz.
+    const std::vector<std::vector<std::string>> options = {{"-V2"}, {"-b", "160", "--resample", "48"}};
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string name = "encoded" + std::to_string(i) + ".mp3";
+        std::vector<std::string> command = {tools.lame, "--quiet"};
+        command.insert(command.end(), options[i].begin(), options[i].end());
+        command.insert(command.end(), {wav, P(name)});
+        ASSERT_TRUE(encoded::Run(command));
+        const encoded::Probe probe = encoded::ProbeFile(tools.ffprobe, P(name));
+        ASSERT_TRUE(probe.ok);
+
+        LoadingForm->AddFile(root, Q(name));
+        const int row = MainForm->FileList->Count() - 1;
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(Sub(row, fcBitrate).toInt() * 1000.0, probe.bitRate, probe.bitRate * 0.03)
+            << Sub(row, fcBitrate).toStdString();
+        const QStringList length = Sub(row, fcLength).split(QLatin1Char(':'));
+        ASSERT_EQ(length.size(), 2);
+        EXPECT_NEAR(length[0].toInt() * 60 + length[1].toInt(), probe.duration, std::max(1.0, probe.duration / 100));
+    }
 }
 
 TEST_F(LoadingTest, FilesThatCannotBeReadOrDatedStillGetWholeRows)
