@@ -101,6 +101,8 @@ void TLoadingForm::AddDroppedFiles(TWMDropFiles& Message)
     ResetProgress(count, false);
     Show();
     Update();
+    // Only now: showing the window may have let queued work touch the list.
+    const AddingRun run(*this);
     for (int i = 0; i < count && !CancelRequested; ++i) {
         QString path;
         DragQueryFileA(Message.Drop, static_cast<unsigned>(i), &path);
@@ -133,6 +135,7 @@ void TLoadingForm::AddDroppedFiles(TWMDropFiles& Message)
 void TLoadingForm::AddFileList(const QStringList& Folders, const QStringList& Names)
 {
     ResetProgress(static_cast<int>(Names.size()), true);
+    const AddingRun run(*this);
     // The two lists go in step; should one ever be shorter, the names
     // without a folder are left out rather than guessed.
     const qsizetype n = qMin(Folders.size(), Names.size());
@@ -146,6 +149,7 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
 {
     ProgressBar->SetMaxValue(ScanRange);
     Folder = WithSeparator(Folder);
+    const AddingRun run(*this);
 
     // A folder reached again through a link inside itself would be scanned
     // without end; each real folder is entered once per chain.
@@ -178,26 +182,40 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
     scanChain_.removeLast();
 }
 
+TLoadingForm::AddingRun::AddingRun(TLoadingForm& form) : form_(form)
+{
+    if (form_.runDepth_++ > 0)
+        return;
+    TListView* list = MainForm->FileList;
+    const int rows = list->Count();
+    form_.listed_.clear();
+    form_.listed_.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        form_.listed_.insert({MainForm->GetItemDirectory(row), list->Caption(row)});
+}
+
+TLoadingForm::AddingRun::~AddingRun()
+{
+    if (--form_.runDepth_ == 0)
+        form_.listed_ = {};
+}
+
 void TLoadingForm::AddFile(QString Folder, QString Name)
 {
     Folder = WithSeparator(Folder);
+    const AddingRun run(*this);
     if (IsInFileList(Folder, Name))
         return;
     auto* item = new QTreeWidgetItem;
     MainForm->FileList->addTopLevelItem(item);
     FillListItem(item, Folder, Name);
+    listed_.insert({Folder, Name});
 }
 
 bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
 {
-    // The names differ far more often than the folders, so the name is
-    // looked at first; the answer is the same either way.
-    const int rows = MainForm->FileList->Count();
-    for (int row = 0; row < rows; ++row) {
-        if (MainForm->FileList->Caption(row) == Name && MainForm->GetItemDirectory(row) == Folder)
-            return true;
-    }
-    return false;
+    const AddingRun run(*this);
+    return listed_.contains({Folder, Name});
 }
 
 void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name)

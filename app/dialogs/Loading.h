@@ -12,8 +12,11 @@
 
 #include "ui_Loading.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class QTreeWidgetItem;
 
@@ -36,7 +39,9 @@ public:
     // (hidden ones excepted).
     void ScanDirectory(QString Folder, QString Mask);
     void AddFile(QString Folder, QString Name);
-    // Folder ends in "/"; both compared exactly.
+    // Folder ends in "/"; both compared exactly. Inside an adding run the
+    // answer comes from the run's index of the listed rows; outside one it
+    // costs a pass over the list.
     bool IsInFileList(const QString& Folder, const QString& Name);
     void FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name);
 
@@ -48,6 +53,25 @@ public:
     static const QStringList DroppedEndings;
 
 private:
+    // One adding operation, outermost call to innermost: the first to start
+    // indexes the rows, the last to end drops the index. The list only
+    // grows during a run (the loops process no messages and nothing else
+    // touches it), so the index stays in step by taking each new row.
+    class AddingRun {
+    public:
+        explicit AddingRun(TLoadingForm& form);
+        ~AddingRun();
+        AddingRun(const AddingRun&) = delete;
+        AddingRun& operator=(const AddingRun&) = delete;
+
+    private:
+        TLoadingForm& form_;
+    };
+    using ListedKey = std::pair<QString, QString>;   // folder, caption
+
+    int runDepth_ = 0;
+    QSet<ListedKey> listed_;
+
     // The real folders of the scan in progress, outermost first: a link back
     // to one of them would lead the scan round in a circle.
     QStringList scanChain_;
