@@ -45,13 +45,52 @@ bool Glob(const QString& name, const QString& mask)
     return m == mask.size();
 }
 
-bool NtfsOrder(const TSearchRec& a, const TSearchRec& b)
+// A name's place in the NTFS order: letter case folded first, the name
+// itself only between names that fold alike. The folded form is made once
+// per entry, not once per comparison.
+struct Listed {
+    QString Key;
+    TSearchRec Entry;
+};
+
+bool NtfsOrder(const Listed& a, const Listed& b)
 {
-    const int folded = a.Name.toUpper().compare(b.Name.toUpper());
+    const int folded = a.Key.compare(b.Key);
     if (folded != 0)
         return folded < 0;
-    return a.Name < b.Name;
+    return a.Entry.Name < b.Entry.Name;
 }
+
+// A mask of one or more ';'-separated parts, case-folded once for a whole
+// listing.
+class MaskParts {
+public:
+    explicit MaskParts(const QString& mask)
+    {
+        for (const QString& part : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString folded = part.trimmed().toCaseFolded();
+            // The old DOS rule: "*.*" means every name, also those without a dot.
+            if (folded == QLatin1String("*.*"))
+                all_ = true;
+            parts_ << folded;
+        }
+    }
+    bool Matches(const QString& name) const
+    {
+        if (all_)
+            return true;
+        const QString folded = name.toCaseFolded();
+        for (const QString& part : parts_) {
+            if (Glob(folded, part))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QStringList parts_;
+    bool all_ = false;
+};
 
 void Fill(TSearchRec& F)
 {
@@ -66,14 +105,7 @@ void Fill(TSearchRec& F)
 
 bool MatchesMask(const QString& Name, const QString& Mask)
 {
-    const QString name = Name.toCaseFolded();
-    for (const QString& part : Mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString mask = part.trimmed().toCaseFolded();
-        // The old DOS rule: "*.*" means every name, also those without a dot.
-        if (mask == QLatin1String("*.*") || Glob(name, mask))
-            return true;
-    }
-    return false;
+    return MaskParts(Mask).Matches(Name);
 }
 
 int FindFirst(const QString& Path, int Attr, TSearchRec& F)
@@ -88,27 +120,35 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
     if (!dir)
         return errno != 0 ? errno : ENOENT;
     F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
-    auto state = std::make_shared<TSearchState>();
+    const MaskParts matcher(mask);
+    std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (!MatchesMask(name, mask))
+        if (!matcher.Matches(name))
             continue;
         const QString full = folder + name;
+        // One look at the entry gives its attributes, time and size alike.
+        struct stat st;
+        if (::stat(QFile::encodeName(full).constData(), &st) != 0)
+            continue;   // gone since the listing
         TSearchRec found;
         found.Name = name;
-        found.Attr = FileGetAttr(full);
-        if (found.Attr == -1 || (found.Attr & F.ExcludeAttr) != 0)
-            continue;   // gone since the listing, or not asked for
-        found.Time = FileAge(full);
-        struct stat st;
-        if (!(found.Attr & faDirectory) && ::stat(QFile::encodeName(full).constData(), &st) == 0)
+        found.Attr = FileAttrOf(full, st);
+        if ((found.Attr & F.ExcludeAttr) != 0)
+            continue;   // not asked for
+        found.Time = FileAgeOf(st);
+        if (!(found.Attr & faDirectory))
             found.Size = st.st_size;
-        state->Entries.push_back(found);
+        listed.push_back({name.toUpper(), std::move(found)});
     }
     ::closedir(dir);
-    if (state->Entries.empty())
+    if (listed.empty())
         return ENOENT;
-    std::sort(state->Entries.begin(), state->Entries.end(), NtfsOrder);
+    std::sort(listed.begin(), listed.end(), NtfsOrder);
+    auto state = std::make_shared<TSearchState>();
+    state->Entries.reserve(listed.size());
+    for (Listed& l : listed)
+        state->Entries.push_back(std::move(l.Entry));
     F.FindHandle = state;
     Fill(F);
     return 0;

@@ -85,8 +85,11 @@ bool RenameFile(const QString& oldName, const QString& newName)
 int FileGetAttr(const QString& path)
 {
     struct stat st;
-    if (!StatPath(path, st))
-        return -1;
+    return StatPath(path, st) ? FileAttrOf(path, st) : -1;
+}
+
+int FileAttrOf(const QString& path, const struct stat& st)
+{
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
@@ -105,7 +108,12 @@ int FileGetAttr(const QString& path)
 int FileAge(const QString& path)
 {
     struct stat st;
-    if (!StatPath(path, st) || S_ISDIR(st.st_mode))
+    return StatPath(path, st) ? FileAgeOf(st) : -1;
+}
+
+int FileAgeOf(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
         return -1;
     struct tm local;
     const time_t when = st.st_mtime;

@@ -55,6 +55,11 @@ int FileGetAttr(const QString& path);
 // -1 when the file does not exist or its time lies outside 1980-2107.
 int FileAge(const QString& path);
 
+// FileGetAttr and FileAge of what one stat of `path` found, for a caller
+// that needs both and would otherwise ask the file system twice.
+int FileAttrOf(const QString& path, const struct stat& st);
+int FileAgeOf(const struct stat& st);
+
 // The date-time value of the class library is a local date and time here.
 using TDateTime = QDateTime;
 
