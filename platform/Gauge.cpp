@@ -7,6 +7,10 @@
 TCGauge::TCGauge(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(20, 10);
+    // The bar fills every pixel of itself, so an immediate repaint need not
+    // draw the window and its frame beneath it first; that is most of what
+    // a repaint costs while the adding loops run.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int TCGauge::PercentDone() const

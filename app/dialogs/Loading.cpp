@@ -243,7 +243,7 @@ void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, co
     // gone) leaves the date empty; the row itself is still complete.
     const int age = FileAge(path);
     SetSubItem(Item, fcModified, age == -1 ? QString() : DateTimeToStr(FileDateToDateTime(age)));
-    SetSubItem(Item, fcModifiedTS, QString::number(FileAge(path)));
+    SetSubItem(Item, fcModifiedTS, QString::number(age));
     SetSubItem(Item, fcDirectory, Folder);
     SetSubItem(Item, fcOriginalName, Name);
 }
