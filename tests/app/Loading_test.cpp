@@ -399,6 +399,47 @@ TEST_F(LoadingTest, AFileIsListedOnceUnderTheSameFolderText)
     EXPECT_FALSE(LoadingForm->IsInFileList(root.chopped(1), QStringLiteral("a.mp3")));
 }
 
+TEST_F(LoadingTest, ATreeWithDuplicatesIsListedOnceInScanOrderAndAgainAfterTheListChanged)
+{
+    for (const char* folder : {"t", "t/sub", "t/sub/deeper", "t/other"})
+        Mkdir(folder);
+    for (const char* name : {"t/a.mp3", "t/B.mp3", "t/sub/c.mp3", "t/sub/deeper/d.mp2", "t/other/a.mp3"})
+        WriteMp3(P(name));
+    const QString t = root + "t/";
+
+    // One drop: the same file twice, a folder and then one of its files,
+    // then the whole tree around them.
+    TWMDropFiles message;
+    message.Drop = DropFilesFromPaths({t + "a.mp3", t + "a.mp3", t + "sub", t + "sub/c.mp3", root + "t"});
+    LoadingForm->AddDroppedFiles(message);
+    QStringList expected = {"t/|a.mp3", "t/sub/|c.mp3", "t/sub/deeper/|d.mp2", "t/|B.mp3", "t/other/|a.mp3"};
+    EXPECT_EQ(Rows(), expected);
+
+    // The whole tree again, as Add Directory, as the picker's list and as a drop.
+    LoadingForm->ResetProgress(100, false);
+    LoadingForm->ScanDirectory(t, TLoadingForm::ScanMask);
+    LoadingForm->AddFileList({root + "t", t + "other/", t + "sub/deeper"}, {"a.mp3", "a.mp3", "d.mp2"});
+    message.Drop = DropFilesFromPaths({root + "t"});
+    LoadingForm->AddDroppedFiles(message);
+    EXPECT_EQ(Rows(), expected);
+
+    // Folder texts compare exactly: another spelling of the same folder, or
+    // another letter case of a name, is another row.
+    LoadingForm->AddFileList({t + "./", t}, {"a.mp3", "A.mp3"});
+    expected << "t/./|a.mp3" << "t/|A.mp3";
+    EXPECT_EQ(Rows(), expected);
+
+    // Between runs the list may change (a rename here): the next run sees
+    // the list as it is then, not as the last run left it.
+    MainForm->FileList->SetCaption(0, QStringLiteral("renamed.mp3"));
+    LoadingForm->ScanDirectory(t, TLoadingForm::ScanMask);
+    expected[0] = "t/|renamed.mp3";
+    expected << "t/|a.mp3";
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_TRUE(LoadingForm->IsInFileList(t, QStringLiteral("renamed.mp3")));
+    EXPECT_FALSE(LoadingForm->IsInFileList(root + "t", QStringLiteral("a.mp3")));
+}
+
 TEST_F(LoadingTest, NewRowsGoToTheEndAfterTheListWasSorted)
 {
     for (const char* name : {"m.mp3", "z.mp3", "a.mp3"})

@@ -88,6 +88,17 @@ TEST_F(FindFileFolder, AttributeMaskDecidesWhichEntriesComeBackInNameOrder)
               (QStringList{".", "..", "A.MP3", "b.mp3", "C.mp2", "notes.txt", "ro.mp3", "Sub.mp3"}));
 }
 
+TEST(FindFileTest, NamesThatFoldAlikeKeepAFixedOrder)
+{
+    ScratchDir dir;
+    for (const char* name : {"b.MP3", "B.mp3", "a.mp3", "_x.mp3", "Z.mp3"})
+        WriteFile(dir.File(name), B("x"));
+    // Letter case folded first ("_" sorts after the capitals, as NTFS has
+    // it); between names that fold alike, the name itself decides.
+    EXPECT_EQ(Search(Q(dir.Path()) + "/*.mp3", faArchive),
+              (QStringList{"a.mp3", "B.mp3", "b.MP3", "Z.mp3", "_x.mp3"}));
+}
+
 TEST_F(FindFileFolder, EntriesCarryTheirAttributesSizeAndTime)
 {
     WriteFile(dir.File("five.mp3"), B("12345"));
