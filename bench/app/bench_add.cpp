@@ -1,33 +1,57 @@
-// Adds a folder of N tagged MP3 files to the main window's list offscreen,
-// as Add Directory does, and prints how fast that goes.
+// Adds a tree of N small tagged MP3 files (spread over 100 folders) to the
+// main window's list offscreen, as Add Directory does, and prints how the
+// time and memory grow with N.
 //
-//   bench_add [N...]      (default: 500 1000 2000 4000)
+//   bench_add [N...]      (default: 1000 2500 5000 10000 20000 50000)
 //
-// For each N a fresh folder under $TMPDIR (or /tmp) gets N files, each with
-// an ID3v2.3 title, a few MPEG-1 Layer III frames and an ID3v1 block; the
-// folder is removed at the end. Two passes are timed on the seven windows of
-// the program: the first adds every file (each opened, both tags read, the
-// first audio frame found, its row filled); the second scans the same folder
-// again, so every file is found listed already and only the scan and the
-// search for listed rows remain. That search walks the list for each file,
-// which is what makes the first pass grow faster than N.
+// The tree lives in a fresh folder under $TMPDIR (or /tmp) and grows from one
+// N to the next; it is removed at the end. Every figure comes from a fresh
+// process (the program runs itself again), so the peak resident size is that
+// of one N alone, and the files are in the page cache (just written).
+// Three runs per figure, the median printed. For each N:
+//
+//   add     Add Directory on the tree root: the scan, the test for rows
+//           already listed, and the rows filled from the files;
+//   rows    the reference: the same scan and the same rows, filled by the
+//           loading window's own FillListItem, but without any test for
+//           listed rows;
+//   list    the folder listing alone (the two searches of each folder);
+//   again   Add Directory a second time in the same process: every file is
+//           found listed, so only the scan and the test remain;
+//   RSS     the peak resident size of the add's process (VmHWM), and of the
+//           same process before adding (the windows alone).
+//
+// At the end the growth exponent of add and rows from 2,500 to 50,000 files
+// (least squares of log time on log N); 1 is linear.
 #include "Bffolder.h"
+#include "FindFile.h"
 #include "Loading.h"
 #include "Main.h"
 #include "ShellBrowse.h"
+#include "SysUtils.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr int Folders = 100;
+constexpr int Runs = 3;
 
 using Bytes = std::string;
 
@@ -36,6 +60,7 @@ Bytes BigEndian(size_t v)
     return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
 }
 
+// An ID3v2.3 title, eight MPEG-1 Layer III frames and an ID3v1 block.
 Bytes Mp3(int index)
 {
     const Bytes title = std::string(1, '\0') + "Song number " + std::to_string(index);
@@ -43,7 +68,7 @@ Bytes Mp3(int index)
     const size_t n = frames.size();
     Bytes out = "ID3" + std::string{3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F),
                                     char((n >> 7) & 0x7F), char(n & 0x7F)} + frames;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 8; ++i)
         out += std::string{char(0xFF), char(0xFB), char(0x90), char(0x64)} + std::string(413, '\0');
     Bytes block = "TAG" + ("Song number " + std::to_string(index)).substr(0, 30);
     block.resize(127, '\0');
@@ -51,60 +76,259 @@ Bytes Mp3(int index)
     return out + block;
 }
 
+std::string FolderOf(const std::string& root, int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "/d%02d", index % Folders);
+    return root + name;
+}
+
+// File k goes into folder k mod 100, so the tree for a larger N is the tree
+// for a smaller one plus more files.
+bool GrowTree(const std::string& root, int from, int to)
+{
+    for (int k = from; k < to; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/track%06d.mp3", k);
+        std::ofstream out(FolderOf(root, k) + name, std::ios::binary);
+        out << Mp3(k);
+        if (!out)
+            return false;
+    }
+    return true;
+}
+
 double Seconds(const QElapsedTimer& t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
-void Run(int n)
+// Peak resident size so far, in MB.
+double PeakMegabytes()
 {
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/bench-add-XXXXXX"));
-    for (int i = 0; i < n; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/track%05d.mp3", i);
-        std::ofstream(QFile::encodeName(folder.path()).toStdString() + name, std::ios::binary) << Mp3(i);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return -1;
+}
+
+// The walk ScanDirectory makes: a folder's files, then its sub-folders.
+template <typename OnFile>
+void Walk(const QString& folder, OnFile onFile)
+{
+    TSearchRec found;
+    if (FindFirst(folder + TLoadingForm::ScanMask, faReadOnly | faHidden | faSysFile | faArchive, found) == 0) {
+        do
+            onFile(folder, found.Name);
+        while (FindNext(found) == 0);
+    }
+    FindClose(found);
+    if (FindFirst(folder + QStringLiteral("*.*"), faDirectory, found) == 0) {
+        do {
+            if (found.Name != QLatin1String(".") && found.Name != QLatin1String("..") && (found.Attr & faDirectory))
+                Walk(folder + found.Name + QLatin1Char('/'), onFile);
+        } while (FindNext(found) == 0);
+    }
+    FindClose(found);
+}
+
+void Quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// One measurement in this process; prints "seconds again rows rss-before rss".
+int Child(int argc, char** argv, const std::string& mode, const QString& root)
+{
+    qInstallMessageHandler(Quiet);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;   // a scratch user: the windows read settings at start
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+
+    if (mode == "list") {
+        long files = 0;
+        QElapsedTimer timer;
+        timer.start();
+        Walk(root, [&files](const QString&, const QString&) { ++files; });
+        std::printf("%.6f 0 %ld %.1f %.1f\n", Seconds(timer), files, PeakMegabytes(), PeakMegabytes());
+        return 0;
     }
 
     CreateApplicationForms();
     MainForm->Show();
-    SetBrowseHandler([&folder](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{folder.path()}); });
-
-    QElapsedTimer first;
-    first.start();
-    MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
-    const double added = Seconds(first);
-    const int rows = MainForm->FileList->Count();
-
-    QElapsedTimer second;
-    second.start();
-    MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
-    const double again = Seconds(second);
-
-    std::printf("%6d files  add %8.3f s  %7.1f us/file  %8.0f files/s   rescan (all listed) %8.3f s   rows %d\n",
-                n, added, added * 1e6 / n, n / added, again, rows);
-    SetBrowseHandler({});
+    const double before = PeakMegabytes();
+    double seconds = 0, again = 0, peak = 0;
+    if (mode == "add") {
+        SetBrowseHandler([&root](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{root}); });
+        QElapsedTimer timer;
+        timer.start();
+        MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
+        seconds = Seconds(timer);
+        peak = PeakMegabytes();
+        timer.restart();
+        MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
+        again = Seconds(timer);
+        SetBrowseHandler({});
+    } else {
+        // As Add Directory shows the window and runs the scan, minus the
+        // test for listed rows.
+        LoadingForm->ResetProgress(100, false);
+        LoadingForm->Show();
+        LoadingForm->Update();
+        TCGauge* bar = LoadingForm->ProgressBar;
+        QElapsedTimer timer;
+        timer.start();
+        bar->SetMaxValue(300);
+        Walk(root, [bar](const QString& folder, const QString& name) {
+            bar->SetProgress((bar->Progress() + 1) % bar->MaxValue());
+            auto* item = new QTreeWidgetItem;
+            MainForm->FileList->addTopLevelItem(item);
+            LoadingForm->FillListItem(item, folder, name);
+        });
+        seconds = Seconds(timer);
+        peak = PeakMegabytes();
+        LoadingForm->Close();
+    }
+    std::printf("%.6f %.6f %d %.1f %.1f\n", seconds, again, MainForm->FileList->Count(), before, peak);
+    std::fflush(stdout);
     DestroyApplicationForms();
+    return 0;
+}
+
+struct Figure {
+    double seconds = 0, again = 0, before = 0, peak = 0;
+    int rows = 0;
+};
+
+// Runs this program again as a child and reads its one line.
+bool Measure(const std::string& mode, const std::string& root, Figure& figure)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        const std::string self = "/proc/self/exe";
+        const char* args[] = {"bench_add", "--child", mode.c_str(), root.c_str(), nullptr};
+        ::execv(self.c_str(), const_cast<char* const*>(args));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        line.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0
+           && std::sscanf(line.c_str(), "%lf %lf %d %lf %lf", &figure.seconds, &figure.again, &figure.rows,
+                          &figure.before, &figure.peak) == 5;
+}
+
+// The median run by time; the largest peak of the runs.
+bool MedianOf(const std::string& mode, const std::string& root, Figure& median)
+{
+    std::vector<Figure> runs(Runs);
+    for (Figure& f : runs) {
+        if (!Measure(mode, root, f))
+            return false;
+    }
+    double peak = 0;
+    for (const Figure& f : runs)
+        peak = std::max(peak, f.peak);
+    std::sort(runs.begin(), runs.end(), [](const Figure& a, const Figure& b) { return a.seconds < b.seconds; });
+    median = runs[Runs / 2];
+    median.peak = peak;
+    return true;
+}
+
+double Exponent(const std::vector<std::pair<int, double>>& points)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int k = 0;
+    for (const auto& [n, t] : points) {
+        if (n < 2500 || n > 50000 || t <= 0)
+            continue;
+        const double x = std::log(n), y = std::log(t);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        ++k;
+    }
+    if (k < 2)
+        return NAN;
+    return (k * sxy - sx * sy) / (k * sxx - sx * sx);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings of a scratch user: the windows read them at start.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return Child(argc, argv, argv[2], QString::fromLocal8Bit(argv[3]));
 
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {500, 1000, 2000, 4000};
-    for (int n : counts) {
-        if (n > 0)
-            Run(n);
+    for (int i = 1; i < argc; ++i) {
+        const int n = std::atoi(argv[i]);
+        if (n <= 0) {
+            std::fprintf(stderr, "usage: bench_add [N...]   (files, each above 0)\n");
+            return 2;
+        }
+        counts.push_back(n);
     }
-    return 0;
+    if (counts.empty())
+        counts = {1000, 2500, 5000, 10000, 20000, 50000};
+    std::sort(counts.begin(), counts.end());
+
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-add-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) {
+        std::perror("bench_add: mkdtemp");
+        return 1;
+    }
+    const std::string root = name.data();
+    for (int d = 0; d < Folders; ++d)
+        QDir().mkpath(QString::fromStdString(FolderOf(root, d)));
+
+    std::printf("median of %d fresh processes per figure; %d folders; times in seconds\n", Runs, Folders);
+    std::printf("%7s %8s %8s %8s %8s %9s %8s %10s %10s\n", "files", "add", "us/file", "rows", "list", "add/rows",
+                "again", "RSS MB", "windows MB");
+    std::vector<std::pair<int, double>> adds, refs;
+    int have = 0, status = 0;
+    for (int n : counts) {
+        Figure add, rows, list;
+        if (!GrowTree(root, have, n) || !MedianOf("add", root + "/", add) || !MedianOf("rows", root + "/", rows)
+            || !MedianOf("list", root + "/", list) || add.rows != n || rows.rows != n) {
+            std::fprintf(stderr, "bench_add: the run for %d files failed (rows %d, reference rows %d)\n", n,
+                         add.rows, rows.rows);
+            status = 1;
+            break;
+        }
+        have = n;
+        std::printf("%7d %8.3f %8.1f %8.3f %8.3f %9.2f %8.3f %10.1f %10.1f\n", n, add.seconds,
+                    add.seconds * 1e6 / n, rows.seconds, list.seconds, add.seconds / rows.seconds, add.again,
+                    add.peak, add.before);
+        std::fflush(stdout);
+        adds.emplace_back(n, add.seconds);
+        refs.emplace_back(n, rows.seconds);
+    }
+    if (status == 0)
+        std::printf("growth exponent from 2,500 to 50,000 files: add %.3f, rows without the test %.3f\n",
+                    Exponent(adds), Exponent(refs));
+
+    QDir(QString::fromStdString(root)).removeRecursively();
+    return status;
 }
