@@ -1,19 +1,32 @@
-// Reads the tags and audio properties of N tagged MP3 files the way the
-// loading window fills a file-list row, and prints how fast that goes.
+// Reads a file-list row's worth of N tagged 3 MB MP3 files, the way the
+// loading window fills a row, beside the reference tag library (TagLib,
+// Debian's libtag1-dev) reading the same files, and prints both and their
+// ratio.
 //
-//   bench_read [N]      (N files, default 2000)
+//   bench_read [N] [ROUNDS]      (default 100 files, 11 rounds)
+//
+// engine   ReadTags, FindFirstAudioFrame, then HasV1, HasV2, the title,
+//          GetBitrate, GetFileLength and GetLengthText, as a row needs;
+// TagLib   TagLib::MPEG::File with its tags and audio properties read in
+//          the Fast style (the first frame and the file size, as the engine
+//          does; in TagLib 1.x Average reads MPEG files the same way), then
+//          the title, bit rate and length.
 //
 // The files are made here, in a fresh folder under $TMPDIR (or /tmp), and the
 // folder is removed at the end. Each holds an ID3v2.3 tag padded to the
-// 2048-byte grid, a few hundred kilobytes of MPEG-1 Layer III frames and an
-// ID3v1 block. The tag bytes are put together here, so the figures do not
-// depend on the engine's own writer.
-//
-// Two passes are timed over the same files: the first right after the files'
-// pages were dropped from the page cache (cold, as far as the file system
-// honours the request), the second straight after it (warm).
+// 2048-byte grid, 3 MB of MPEG-1 Layer III frames and an ID3v1 block; the
+// tag bytes are put together here, so the figures do not depend on either
+// writer. The files are in the page cache (warm); each round reads all of
+// them once with each reader, the order of the two alternating, and the
+// median round is printed in microseconds per file.
 #include "ID3_Tag.h"
 
+#include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
+#include <taglib/tag.h>
+#include <taglib/taglib.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,9 +42,11 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using Clock = std::chrono::steady_clock;
 
-constexpr int FrameSize = 417;    // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
-constexpr int FramesPerFile = 720; // about 300 kB, 19 seconds
+constexpr int FrameSize = 417;      // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
+constexpr int FramesPerFile = 7544; // 3 MB, 3:17
+const char* const LengthText = "3:17";
 const unsigned char FrameHeader[4] = {0xFF, 0xFB, 0x90, 0x64};
 
 void Append(Bytes& out, const void* data, size_t n)
@@ -77,9 +92,26 @@ std::string TitleOf(int index)
     return "Song number " + std::to_string(index);
 }
 
-// Tag area, audio and ID3v1 block; the file (plus nothing: the block is
-// there) is a multiple of 2048 bytes, as the editor itself lays tags out.
-Bytes MakeFile(int index, uint32_t& noise)
+// Frame data that looks like coded audio: no run of zeros, and no 0xFF that
+// could start another sync pattern. The same for every file.
+Bytes MakeAudio()
+{
+    Bytes audio;
+    audio.reserve(static_cast<size_t>(FrameSize) * FramesPerFile);
+    uint32_t noise = 12345;
+    for (int f = 0; f < FramesPerFile; ++f) {
+        Append(audio, FrameHeader, 4);
+        for (int i = 4; i < FrameSize; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            audio.push_back(static_cast<unsigned char>((noise >> 24) % 255));
+        }
+    }
+    return audio;
+}
+
+// Tag area, audio and ID3v1 block; the whole file is a multiple of 2048
+// bytes, as the editor itself lays tags out.
+Bytes MakeFile(int index, const Bytes& audio)
 {
     Bytes frames;
     AppendFrame(frames, "TIT2", TextBody(TitleOf(index)));
@@ -90,7 +122,7 @@ Bytes MakeFile(int index, uint32_t& noise)
     AppendFrame(frames, "TCON", TextBody("(17)"));
     AppendFrame(frames, "COMM", TextBody("made by bench_read", std::string("eng\0", 4)));
 
-    const size_t audioAndV1 = static_cast<size_t>(FrameSize) * FramesPerFile + 128;
+    const size_t audioAndV1 = audio.size() + 128;
     size_t area = 2048 - audioAndV1 % 2048;
     while (area < 10 + frames.size())
         area += 2048;
@@ -101,16 +133,7 @@ Bytes MakeFile(int index, uint32_t& noise)
     AppendSyncsafe(file, static_cast<uint32_t>(area - 10));
     Append(file, frames.data(), frames.size());
     file.resize(area, 0);
-
-    for (int f = 0; f < FramesPerFile; ++f) {
-        Append(file, FrameHeader, 4);
-        // Frame data that looks like coded audio: no run of zeros, and no
-        // 0xFF that could start another sync pattern.
-        for (int i = 4; i < FrameSize; ++i) {
-            noise = noise * 1664525u + 1013904223u;
-            file.push_back(static_cast<unsigned char>((noise >> 24) % 255));
-        }
-    }
+    Append(file, audio.data(), audio.size());
 
     unsigned char v1[128] = {};
     std::memcpy(v1, "TAG", 3);
@@ -139,26 +162,13 @@ bool WriteAll(const std::string& path, const Bytes& bytes)
     return ::close(fd) == 0;
 }
 
-// Asks the kernel to forget the file's cached pages, so that the first pass
-// reads from the disk. Dirty pages must reach the disk first, or they stay.
-void DropFromCache(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
-
-struct RowFigures {
-    long long rowMismatches = 0;
-    long long checksum = 0;  // keeps every answer in use
+struct Checks {
+    long long wrong = 0;      // rows read wrongly
+    long long checksum = 0;   // keeps every answer in use
 };
 
-// What the loading window does for one new row: a temporary tag object, the
-// tags, the presence marks, the title, bit rate, size and length columns.
-void FillRow(const std::string& path, int index, RowFigures& figures)
+// What the loading window asks of a temporary tag object for one new row.
+void EngineRow(const std::string& path, int index, Checks& checks)
 {
     std::unique_ptr<ID3_Tag> tag(new ID3_Tag());
     tag->SetFileName(path.c_str());
@@ -171,24 +181,40 @@ void FillRow(const std::string& path, int index, RowFigures& figures)
     const int32_t size = tag->GetFileLength();
     std::unique_ptr<char[]> length(tag->GetLengthText());
 
-    if (!v1 || !v2 || bitrate != 128 || TitleOf(index) != title.get() || std::strcmp(length.get(), "0:19") != 0)
-        ++figures.rowMismatches;
-    figures.checksum += bitrate + size + static_cast<long long>(std::strlen(length.get()));
+    if (!v1 || !v2 || bitrate != 128 || TitleOf(index) != title.get() || std::strcmp(length.get(), LengthText) != 0)
+        ++checks.wrong;
+    checks.checksum += bitrate + size + static_cast<long long>(std::strlen(length.get()));
 }
 
-double TimePass(const std::vector<std::string>& paths, RowFigures& figures)
+void TagLibRow(const std::string& path, int index, Checks& checks)
 {
-    const auto start = std::chrono::steady_clock::now();
+    TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+    const TagLib::Tag* tag = file.tag();
+    const TagLib::MPEG::Properties* audio = file.audioProperties();
+    const bool v1 = file.hasID3v1Tag();
+    const bool v2 = file.hasID3v2Tag();
+    const std::string title = tag ? tag->title().to8Bit() : std::string();
+    const int bitrate = audio ? audio->bitrate() : 0;
+    const int seconds = audio ? audio->lengthInSeconds() : 0;
+    const long size = file.length();
+    if (!v1 || !v2 || bitrate != 128 || title != TitleOf(index) || seconds / 60 != 3)
+        ++checks.wrong;
+    checks.checksum += bitrate + size + seconds;
+}
+
+template <typename Row>
+double TimePass(const std::vector<std::string>& paths, Row row, Checks& checks)
+{
+    const Clock::time_point start = Clock::now();
     for (size_t i = 0; i < paths.size(); ++i)
-        FillRow(paths[i], static_cast<int>(i), figures);
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
+        row(paths[i], static_cast<int>(i), checks);
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Report(const char* name, double seconds, size_t files)
+double Median(std::vector<double> values)
 {
-    std::printf("%-5s pass: %zu files in %.3f s: %.0f files/s, %.1f us/file\n", name, files, seconds,
-                static_cast<double>(files) / seconds, seconds * 1e6 / static_cast<double>(files));
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void RemoveAll(const std::string& dir, const std::vector<std::string>& paths)
@@ -198,18 +224,22 @@ void RemoveAll(const std::string& dir, const std::vector<std::string>& paths)
     ::rmdir(dir.c_str());
 }
 
+long Argument(const char* text, long low, long high)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end && *end == '\0' && value >= low && value <= high ? value : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    long count = 2000;
-    if (argc > 1) {
-        char* end = nullptr;
-        count = std::strtol(argv[1], &end, 10);
-        if (!end || *end != '\0' || count <= 0 || count > 1000000) {
-            std::fprintf(stderr, "usage: %s [N]   (N files, 1 to 1000000, default 2000)\n", argv[0]);
-            return 2;
-        }
+    const long count = argc > 1 ? Argument(argv[1], 1, 100000) : 100;
+    const long rounds = argc > 2 ? Argument(argv[2], 1, 1000) : 11;
+    if (argc > 3 || count < 0 || rounds < 0) {
+        std::fprintf(stderr, "usage: %s [N] [ROUNDS]   (default 100 files, 11 rounds)\n", argv[0]);
+        return 2;
     }
 
     const char* base = std::getenv("TMPDIR");
@@ -222,13 +252,13 @@ int main(int argc, char** argv)
     }
     const std::string dir(buffer.data());
 
+    const Bytes audio = MakeAudio();
     std::vector<std::string> paths;
     paths.reserve(static_cast<size_t>(count));
-    uint32_t noise = 12345;
     long long bytes = 0;
     for (long i = 0; i < count; ++i) {
         const std::string path = dir + "/track" + std::to_string(i) + ".mp3";
-        const Bytes file = MakeFile(static_cast<int>(i), noise);
+        const Bytes file = MakeFile(static_cast<int>(i), audio);
         if (!WriteAll(path, file)) {
             std::perror(path.c_str());
             RemoveAll(dir, paths);
@@ -237,20 +267,34 @@ int main(int argc, char** argv)
         paths.push_back(path);
         bytes += static_cast<long long>(file.size());
     }
-    for (const std::string& p : paths)
-        DropFromCache(p);
-    std::printf("%ld files of %lld bytes each in %s\n", count, bytes / count, dir.c_str());
 
-    RowFigures cold, warm;
-    const double coldSeconds = TimePass(paths, cold);
-    const double warmSeconds = TimePass(paths, warm);
+    Checks engine, reference;
+    std::vector<double> engineTimes, referenceTimes;
+    // One unmeasured pass of each, so both find the same warm cache.
+    TimePass(paths, EngineRow, engine);
+    TimePass(paths, TagLibRow, reference);
+    for (long round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            engineTimes.push_back(TimePass(paths, EngineRow, engine));
+            referenceTimes.push_back(TimePass(paths, TagLibRow, reference));
+        } else {
+            referenceTimes.push_back(TimePass(paths, TagLibRow, reference));
+            engineTimes.push_back(TimePass(paths, EngineRow, engine));
+        }
+    }
     RemoveAll(dir, paths);
 
-    Report("cold", coldSeconds, paths.size());
-    Report("warm", warmSeconds, paths.size());
-    if (cold.rowMismatches || warm.rowMismatches || cold.checksum != warm.checksum) {
-        std::fprintf(stderr, "rows read wrongly: %lld cold, %lld warm\n", cold.rowMismatches,
-                     warm.rowMismatches);
+    const double perFile = 1e6 / static_cast<double>(count);
+    const double e = Median(engineTimes) * perFile;
+    const double r = Median(referenceTimes) * perFile;
+    std::printf("row read of %ld files of %lld bytes, warm, median of %ld rounds:\n", count, bytes / count, rounds);
+    std::printf("  engine (tags + first audio frame)         %8.1f us/file\n", e);
+    std::printf("  TagLib %d.%d (tags + properties, Fast)    %8.1f us/file\n", TAGLIB_MAJOR_VERSION,
+                TAGLIB_MINOR_VERSION, r);
+    std::printf("  ratio engine / TagLib                     %8.2f\n", e / r);
+    if (engine.wrong || reference.wrong) {
+        std::fprintf(stderr, "rows read wrongly: %lld by the engine, %lld by TagLib\n", engine.wrong,
+                     reference.wrong);
         return 1;
     }
     return 0;

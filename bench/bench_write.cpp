@@ -1,16 +1,30 @@
-// Times the two ways an ID3v2 save reaches the disk:
-//   1. a changed tag written in place into N files (default 2,000), in
-//      microseconds per file;
-//   2. a tag that outgrows its area in one 50 MB file, which copies the whole
-//      file, timed beside a plain copy of the same file in the same folder
-//      (read and write through a 32 KiB buffer, then fsync). The ratio of the
-//      two is the figure: how much the rewrite costs over the copy it needs.
+// Times the two ways an ID3v2 save reaches the disk, each beside a reference
+// measured in the same run:
 //
-//   bench_write [FILES] [MEGABYTES] [ROUNDS]
+//   1. in place: a changed title written into N files (default 500) whose
+//      2,048-byte tag area has room for it (256 kB of audio each: TagLib
+//      keeps padding only up to 1 % of the file), by the engine (Reset,
+//      SetFileName, ReadV2, SetV2Title, WriteV2) and by the reference tag
+//      library (TagLib, Debian's libtag1-dev: MPEG::File opened without audio
+//      properties, setTitle, save of the ID3v2 tag alone as version 2.3, the
+//      other tags kept). Both write in place (checked: same inode, same
+//      size); neither flushes to disk. Microseconds per file, whole cycle.
+//   2. growing: a tag that outgrows its area in one 50 MB file, which the
+//      engine rewrites whole beside the file, flushes and renames into
+//      place; beside it the copy the rewrite cannot do without, flushed:
+//      copy_file_range plus fsync, read/write through a 1 MiB buffer plus
+//      fsync, and the programs cp plus sync -f (process starts included).
 //
-// Everything happens in a fresh folder under $TMPDIR (or /tmp), removed at
-// the end.
+//   bench_write [FILES] [MEGABYTES] [ROUNDS]     (default 500 50 7)
+//
+// Each figure is the median of ROUNDS rounds, the order of the sides
+// alternating. Everything happens in a fresh folder under $TMPDIR (or /tmp),
+// removed at the end.
 #include "ID3_Tag.h"
+
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/taglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +32,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,21 +120,23 @@ bool MakeFile(const std::string& path, const Bytes& area, size_t audio, bool syn
     return ::close(fd) == 0 && ok;
 }
 
-// What a whole-file rewrite cannot do without: read the file, write it
-// into a new one beside it, flush that to disk.
-bool PlainCopy(const std::string& from, const std::string& to)
+// The copy a whole-file rewrite cannot do without, flushed to disk. By the
+// kernel's copy_file_range, or read and written through a large buffer.
+bool PlainCopy(const std::string& from, const std::string& to, bool inKernel)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
-    unsigned char buffer[32768];
+    std::vector<unsigned char> buffer(inKernel ? 0 : 1 << 20);
     while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        const ssize_t n = inKernel ? ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)
+                                   : ::read(in, buffer.data(), buffer.size());
         if (n <= 0) {
             ok = n == 0;
             break;
         }
-        ok = WriteAll(out, buffer, static_cast<size_t>(n));
+        if (!inKernel)
+            ok = WriteAll(out, buffer.data(), static_cast<size_t>(n));
     }
     ok = ok && ::fsync(out) == 0;
     if (in >= 0)
@@ -125,6 +144,25 @@ bool PlainCopy(const std::string& from, const std::string& to)
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
     return ok;
+}
+
+// Runs a program found on PATH with these arguments, no shell between.
+bool Run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool CpAndSync(const std::string& from, const std::string& to)
+{
+    return Run({"cp", from, to}) && Run({"sync", "-f", to});
 }
 
 off_t SizeOf(const std::string& path)
@@ -139,49 +177,116 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-int InPlace(const std::string& folder, int files)
-{
+struct Files {
     std::vector<std::string> paths;
     std::vector<ino_t> inodes;
-    for (int i = 0; i < files; ++i) {
-        paths.push_back(folder + "/song" + std::to_string(i) + ".mp3");
-        if (!MakeFile(paths.back(), TagArea("Title " + std::to_string(i)), 16 * 1024, false)) {
-            std::fprintf(stderr, "bench_write: cannot create %s\n", paths.back().c_str());
-            return 1;
-        }
-        inodes.push_back(InodeOf(paths.back()));
-    }
+    std::vector<off_t> sizes;
+};
 
-    ID3_Tag tag;
-    double writing = 0;
-    const Clock::time_point start = Clock::now();
+bool MakeSet(const std::string& folder, const char* prefix, int files, Files& set)
+{
     for (int i = 0; i < files; ++i) {
+        set.paths.push_back(folder + "/" + prefix + std::to_string(i) + ".mp3");
+        if (!MakeFile(set.paths.back(), TagArea("Title " + std::to_string(i)), 256 * 1024, false))
+            return false;
+        set.inodes.push_back(InodeOf(set.paths.back()));
+        set.sizes.push_back(SizeOf(set.paths.back()));
+    }
+    return true;
+}
+
+// How many files of the set were replaced or changed size.
+int Moved(const Files& set)
+{
+    int moved = 0;
+    for (size_t i = 0; i < set.paths.size(); ++i) {
+        if (InodeOf(set.paths[i]) != set.inodes[i] || SizeOf(set.paths[i]) != set.sizes[i])
+            ++moved;
+    }
+    return moved;
+}
+
+std::string NewTitle(int round, size_t i)
+{
+    return "Changed title " + std::to_string(round) + "/" + std::to_string(i);
+}
+
+// The whole cycle per file, and the write alone (the engine's).
+bool EngineRound(const Files& set, int round, double& total, double& writing)
+{
+    ID3_Tag tag;
+    writing = 0;
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < set.paths.size(); ++i) {
         tag.Reset();
-        tag.SetFileName(paths[i].c_str());
+        tag.SetFileName(set.paths[i].c_str());
         tag.ReadV2();
-        tag.SetV2Title(("Changed title " + std::to_string(i)).c_str());
+        tag.SetV2Title(NewTitle(round, i).c_str());
         const Clock::time_point before = Clock::now();
         const bool ok = tag.WriteV2();
         writing += Seconds(before, Clock::now());
+        if (!ok)
+            return false;
+    }
+    total = Seconds(start, Clock::now());
+    tag.Reset();
+    return true;
+}
+
+bool TagLibRound(const Files& set, int round, double& total)
+{
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < set.paths.size(); ++i) {
+        TagLib::MPEG::File file(set.paths[i].c_str(), false);
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+        if (!tag)
+            return false;
+        tag->setTitle(NewTitle(round, i));
+        if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3,
+                       TagLib::File::DoNotDuplicate))
+            return false;
+    }
+    total = Seconds(start, Clock::now());
+    return true;
+}
+
+int InPlace(const std::string& folder, int files, int rounds)
+{
+    Files engine, reference;
+    if (!MakeSet(folder, "engine", files, engine) || !MakeSet(folder, "taglib", files, reference)) {
+        std::fprintf(stderr, "bench_write: cannot create the files\n");
+        return 1;
+    }
+    std::vector<double> engineTimes, writeTimes, referenceTimes;
+    for (int round = 0; round < rounds; ++round) {
+        double total = 0, writing = 0, other = 0;
+        const bool engineFirst = round % 2 == 0;
+        const bool ok = engineFirst ? EngineRound(engine, round, total, writing) && TagLibRound(reference, round, other)
+                                    : TagLibRound(reference, round, other) && EngineRound(engine, round, total, writing);
         if (!ok) {
-            std::fprintf(stderr, "bench_write: writing %s failed\n", paths[i].c_str());
+            std::fprintf(stderr, "bench_write: an in-place write failed\n");
             return 1;
         }
+        engineTimes.push_back(total);
+        writeTimes.push_back(writing);
+        referenceTimes.push_back(other);
     }
-    const double total = Seconds(start, Clock::now());
-    tag.Reset();
-
-    int copied = 0;
-    for (int i = 0; i < files; ++i) {
-        if (InodeOf(paths[i]) != inodes[i])
-            ++copied;
-        ::unlink(paths[i].c_str());
+    const int movedEngine = Moved(engine), movedReference = Moved(reference);
+    for (const Files* set : {&engine, &reference}) {
+        for (const std::string& p : set->paths)
+            ::unlink(p.c_str());
     }
-    std::printf("in-place write of a changed tag, %d files: %.1f us per file for the write "
-                "(%.1f us with reading the tag and setting the title)\n",
-                files, writing * 1e6 / files, total * 1e6 / files);
-    if (copied != 0) {
-        std::fprintf(stderr, "bench_write: %d files were copied instead of written in place\n", copied);
+    const double perFile = 1e6 / files;
+    const double e = Median(engineTimes) * perFile, r = Median(referenceTimes) * perFile;
+    std::printf("in-place title write, %d files, median of %d rounds:\n", files, rounds);
+    std::printf("  engine (read, set, write)                 %8.1f us/file (the write alone %.1f)\n", e,
+                Median(writeTimes) * perFile);
+    std::printf("  TagLib %d.%d (open, setTitle, save)         %8.1f us/file\n", TAGLIB_MAJOR_VERSION,
+                TAGLIB_MINOR_VERSION, r);
+    std::printf("  ratio engine / TagLib                     %8.2f\n", e / r);
+    if (movedEngine != 0 || movedReference != 0) {
+        std::fprintf(stderr, "bench_write: not in place: %d files by the engine, %d by TagLib\n", movedEngine,
+                     movedReference);
         return 1;
     }
     return 0;
@@ -195,45 +300,51 @@ int Growing(const std::string& folder, int megabytes, int rounds)
         std::fprintf(stderr, "bench_write: cannot create %s\n", path.c_str());
         return 1;
     }
-    std::vector<double> rewriteTimes, copyTimes;
+    // The sides: 0 the engine's growing write, 1 copy_file_range, 2 the
+    // buffered copy, 3 cp and sync.
+    constexpr int Sides = 4;
+    std::vector<double> times[Sides];
     ID3_Tag tag;
     for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so neither side always finds the cache warmer.
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == (round % 2 == 0)) {
-                const Clock::time_point start = Clock::now();
-                const bool ok = PlainCopy(path, copy);
-                copyTimes.push_back(Seconds(start, Clock::now()));
-                ::unlink(copy.c_str());
-                if (!ok) {
-                    std::fprintf(stderr, "bench_write: the plain copy failed\n");
-                    return 1;
-                }
-            } else {
+        for (int step = 0; step < Sides; ++step) {
+            const int side = (step + round) % Sides;
+            bool ok = true;
+            Clock::time_point start = Clock::now();
+            if (side == 0) {
                 tag.Reset();
                 tag.SetFileName(path.c_str());
                 tag.ReadV2();
                 const int32_t before = tag.GetV2TagSize();
-                // A comment one grid step larger than the area each round.
+                // A comment larger than the whole area, so the area must grow.
                 const std::string comment(static_cast<size_t>(before) + 100, 'c');
                 tag.SetV2Comment(comment.c_str());
-                const Clock::time_point start = Clock::now();
-                const bool ok = tag.WriteV2();
-                rewriteTimes.push_back(Seconds(start, Clock::now()));
-                if (!ok || tag.GetV2TagSize() <= before) {
-                    std::fprintf(stderr, "bench_write: the growing write failed\n");
-                    return 1;
-                }
+                start = Clock::now();
+                ok = tag.WriteV2() && tag.GetV2TagSize() > before;
+            } else if (side == 3) {
+                ok = CpAndSync(path, copy);
+            } else {
+                ok = PlainCopy(path, copy, side == 1);
+            }
+            times[side].push_back(Seconds(start, Clock::now()));
+            ::unlink(copy.c_str());
+            if (!ok) {
+                std::fprintf(stderr, "bench_write: %s failed\n", side == 0 ? "the growing write" : "a copy");
+                return 1;
             }
         }
     }
     tag.Reset();
     const off_t size = SizeOf(path);
     ::unlink(path.c_str());
-    const double rewrite = Median(rewriteTimes), plain = Median(copyTimes);
-    std::printf("growing write of one %d MB file (%lld bytes at the end), median of %d: %.1f ms; "
-                "plain copy with fsync: %.1f ms; ratio %.2f\n",
-                megabytes, static_cast<long long>(size), rounds, rewrite * 1e3, plain * 1e3, rewrite / plain);
+    const double rewrite = Median(times[0]) * 1e3;
+    std::printf("growing write of one %d MB file (%lld bytes at the end), median of %d rounds:\n", megabytes,
+                static_cast<long long>(size), rounds);
+    std::printf("  engine (whole-file rewrite)               %8.1f ms\n", rewrite);
+    const char* names[Sides] = {"", "copy_file_range + fsync", "read/write 1 MiB + fsync", "cp + sync -f"};
+    for (int side = 1; side < Sides; ++side) {
+        const double t = Median(times[side]) * 1e3;
+        std::printf("  %-26s                %8.1f ms   ratio engine / this %.2f\n", names[side], t, rewrite / t);
+    }
     return 0;
 }
 
@@ -241,11 +352,11 @@ int Growing(const std::string& folder, int megabytes, int rounds)
 
 int main(int argc, char** argv)
 {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int files = argc > 1 ? std::atoi(argv[1]) : 500;
     const int megabytes = argc > 2 ? std::atoi(argv[2]) : 50;
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-    if (files < 1 || megabytes < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: bench_write [FILES] [MEGABYTES] [ROUNDS]\n");
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+    if (argc > 4 || files < 1 || megabytes < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_write [FILES] [MEGABYTES] [ROUNDS]   (default 500 50 7)\n");
         return 2;
     }
     const char* base = std::getenv("TMPDIR");
@@ -258,13 +369,14 @@ int main(int argc, char** argv)
     }
     const std::string folder = buffer.data();
 
-    int status = InPlace(folder, files);
+    int status = InPlace(folder, files, rounds);
     if (status == 0)
         status = Growing(folder, megabytes, rounds);
 
     // Whatever a failure left: the folder must go.
-    const std::string command = "rm -rf '" + folder + "'";
-    if (std::system(command.c_str()) != 0 || ::access(folder.c_str(), F_OK) == 0) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (error) {
         std::fprintf(stderr, "bench_write: could not remove %s\n", folder.c_str());
         return 1;
     }
