@@ -8,7 +8,8 @@
 // N to the next; it is removed at the end. Every figure comes from a fresh
 // process (the program runs itself again), so the peak resident size is that
 // of one N alone, and the files are in the page cache (just written).
-// Three runs per figure, the median printed. For each N:
+// Three runs per figure, the kinds taking turns, the median printed. For
+// each N:
 //
 //   add     Add Directory on the tree root: the scan, the test for rows
 //           already listed, and the rows filled from the files;
@@ -236,19 +237,35 @@ bool Measure(const std::string& mode, const std::string& root, Figure& figure)
 }
 
 // The median run by time; the largest peak of the runs.
-bool MedianOf(const std::string& mode, const std::string& root, Figure& median)
+Figure MedianOf(std::vector<Figure> runs)
 {
-    std::vector<Figure> runs(Runs);
-    for (Figure& f : runs) {
-        if (!Measure(mode, root, f))
-            return false;
-    }
     double peak = 0;
     for (const Figure& f : runs)
         peak = std::max(peak, f.peak);
     std::sort(runs.begin(), runs.end(), [](const Figure& a, const Figure& b) { return a.seconds < b.seconds; });
-    median = runs[Runs / 2];
+    Figure median = runs[runs.size() / 2];
     median.peak = peak;
+    return median;
+}
+
+// Runs of the three kinds by turns, each round in another order, so that
+// none of them always comes first after the tree has grown.
+bool MeasureAll(const std::string& root, Figure& add, Figure& rows, Figure& list)
+{
+    const char* const modes[] = {"add", "rows", "list"};
+    std::map<std::string, std::vector<Figure>> runs;
+    for (int round = 0; round < Runs; ++round) {
+        for (int step = 0; step < 3; ++step) {
+            const std::string mode = modes[(step + round) % 3];
+            Figure f;
+            if (!Measure(mode, root, f))
+                return false;
+            runs[mode].push_back(f);
+        }
+    }
+    add = MedianOf(runs["add"]);
+    rows = MedianOf(runs["rows"]);
+    list = MedianOf(runs["list"]);
     return true;
 }
 
@@ -310,8 +327,9 @@ int main(int argc, char** argv)
     int have = 0, status = 0;
     for (int n : counts) {
         Figure add, rows, list;
-        if (!GrowTree(root, have, n) || !MedianOf("add", root + "/", add) || !MedianOf("rows", root + "/", rows)
-            || !MedianOf("list", root + "/", list) || add.rows != n || rows.rows != n) {
+        const bool grown = GrowTree(root, have, n);
+        ::sync();   // the new files' writeback must not fall into a measurement
+        if (!grown || !MeasureAll(root + "/", add, rows, list) || add.rows != n || rows.rows != n) {
             std::fprintf(stderr, "bench_add: the run for %d files failed (rows %d, reference rows %d)\n", n,
                          add.rows, rows.rows);
             status = 1;
