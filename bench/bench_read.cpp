@@ -20,6 +20,7 @@
 // them once with each reader, the order of the two alternating, and the
 // median round is printed in microseconds per file.
 #include "ID3_Tag.h"
+#include "ScratchFolder.h"
 
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
@@ -242,15 +243,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench_read-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::perror("mkdtemp");
+    const std::string dir = MakeScratchFolder("bench_read");
+    if (dir.empty())
         return 1;
-    }
-    const std::string dir(buffer.data());
 
     const Bytes audio = MakeAudio();
     std::vector<std::string> paths;

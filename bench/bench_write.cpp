@@ -21,6 +21,7 @@
 // alternating. Everything happens in a fresh folder under $TMPDIR (or /tmp),
 // removed at the end.
 #include "ID3_Tag.h"
+#include "ScratchFolder.h"
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -359,15 +360,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_write [FILES] [MEGABYTES] [ROUNDS]   (default 500 50 7)\n");
         return 2;
     }
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench_write-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::perror("bench_write: mkdtemp");
+    const std::string folder = MakeScratchFolder("bench_write");
+    if (folder.empty())
         return 1;
-    }
-    const std::string folder = buffer.data();
 
     int status = InPlace(folder, files, rounds);
     if (status == 0)

@@ -20,7 +20,10 @@
 //   again   Add Directory a second time in the same process: every file is
 //           found listed, so only the scan and the test remain;
 //   RSS     the peak resident size of the add's process (VmHWM), and of the
-//           same process before adding (the windows alone).
+//           same process before adding (windows: the windows alone).
+//
+// Times are wall-clock seconds, with the processor time of add and rows
+// beside them (steadier on a busy machine).
 //
 // At the end the growth exponent of add and rows from 2,500 to 50,000 files
 // (least squares of log time on log N); 1 is linear.
@@ -28,6 +31,7 @@
 #include "FindFile.h"
 #include "Loading.h"
 #include "Main.h"
+#include "ScratchFolder.h"
 #include "ShellBrowse.h"
 #include "SysUtils.h"
 
@@ -99,10 +103,29 @@ bool GrowTree(const std::string& root, int from, int to)
     return true;
 }
 
-double Seconds(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
+// Wall-clock and processor time of one measurement: on a busy machine the
+// second moves less with the neighbours' load.
+class Stopwatch {
+public:
+    Stopwatch() { Restart(); }
+    void Restart()
+    {
+        wall_.start();
+        cpu_ = Cpu();
+    }
+    double Seconds() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e9; }
+    double CpuSeconds() const { return Cpu() - cpu_; }
+
+private:
+    static double Cpu()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    QElapsedTimer wall_;
+    double cpu_ = 0;
+};
 
 // Peak resident size so far, in MB.
 double PeakMegabytes()
@@ -142,7 +165,8 @@ void Quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// One measurement in this process; prints "seconds again rows rss-before rss".
+// One measurement in this process; prints "seconds cpu-seconds again rows
+// rss-before rss".
 int Child(int argc, char** argv, const std::string& mode, const QString& root)
 {
     qInstallMessageHandler(Quiet);
@@ -153,37 +177,36 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
 
     if (mode == "list") {
         long files = 0;
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         Walk(root, [&files](const QString&, const QString&) { ++files; });
-        std::printf("%.6f 0 %ld %.1f %.1f\n", Seconds(timer), files, PeakMegabytes(), PeakMegabytes());
+        std::printf("%.6f %.6f 0 %ld %.1f %.1f\n", watch.Seconds(), watch.CpuSeconds(), files, PeakMegabytes(),
+                    PeakMegabytes());
         return 0;
     }
 
     CreateApplicationForms();
     MainForm->Show();
     const double before = PeakMegabytes();
-    double seconds = 0, again = 0, peak = 0;
+    double seconds = 0, cpu = 0, again = 0, peak = 0;
     if (mode == "add") {
         SetBrowseHandler([&root](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{root}); });
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
-        seconds = Seconds(timer);
+        seconds = watch.Seconds();
+        cpu = watch.CpuSeconds();
         peak = PeakMegabytes();
-        timer.restart();
+        watch.Restart();
         MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
-        again = Seconds(timer);
+        again = watch.Seconds();
         SetBrowseHandler({});
     } else {
         // As Add Directory shows the window and runs the scan, minus the
         // test for listed rows.
+        const Stopwatch watch;
         LoadingForm->ResetProgress(100, false);
         LoadingForm->Show();
         LoadingForm->Update();
         TCGauge* bar = LoadingForm->ProgressBar;
-        QElapsedTimer timer;
-        timer.start();
         bar->SetMaxValue(300);
         Walk(root, [bar](const QString& folder, const QString& name) {
             bar->SetProgress((bar->Progress() + 1) % bar->MaxValue());
@@ -191,18 +214,19 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
             MainForm->FileList->addTopLevelItem(item);
             LoadingForm->FillListItem(item, folder, name);
         });
-        seconds = Seconds(timer);
-        peak = PeakMegabytes();
         LoadingForm->Close();
+        seconds = watch.Seconds();
+        cpu = watch.CpuSeconds();
+        peak = PeakMegabytes();
     }
-    std::printf("%.6f %.6f %d %.1f %.1f\n", seconds, again, MainForm->FileList->Count(), before, peak);
+    std::printf("%.6f %.6f %.6f %d %.1f %.1f\n", seconds, cpu, again, MainForm->FileList->Count(), before, peak);
     std::fflush(stdout);
     DestroyApplicationForms();
     return 0;
 }
 
 struct Figure {
-    double seconds = 0, again = 0, before = 0, peak = 0;
+    double seconds = 0, cpu = 0, again = 0, before = 0, peak = 0;
     int rows = 0;
 };
 
@@ -232,8 +256,8 @@ bool Measure(const std::string& mode, const std::string& root, Figure& figure)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0
-           && std::sscanf(line.c_str(), "%lf %lf %d %lf %lf", &figure.seconds, &figure.again, &figure.rows,
-                          &figure.before, &figure.peak) == 5;
+           && std::sscanf(line.c_str(), "%lf %lf %lf %d %lf %lf", &figure.seconds, &figure.cpu, &figure.again,
+                          &figure.rows, &figure.before, &figure.peak) == 6;
 }
 
 // The median run by time; the largest peak of the runs.
@@ -308,22 +332,17 @@ int main(int argc, char** argv)
         counts = {1000, 2500, 5000, 10000, 20000, 50000};
     std::sort(counts.begin(), counts.end());
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-add-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) {
-        std::perror("bench_add: mkdtemp");
+    const std::string root = MakeScratchFolder("bench_add");
+    if (root.empty())
         return 1;
-    }
-    const std::string root = name.data();
     for (int d = 0; d < Folders; ++d)
         QDir().mkpath(QString::fromStdString(FolderOf(root, d)));
 
-    std::printf("median of %d fresh processes per figure; %d folders; times in seconds\n", Runs, Folders);
-    std::printf("%7s %8s %8s %8s %8s %9s %8s %10s %10s\n", "files", "add", "us/file", "rows", "list", "add/rows",
-                "again", "RSS MB", "windows MB");
-    std::vector<std::pair<int, double>> adds, refs;
+    std::printf("median of %d fresh processes per figure; %d folders; times in seconds (cpu: processor time)\n",
+                Runs, Folders);
+    std::printf("%7s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s\n", "files", "add", "add cpu", "us/file", "rows",
+                "rows cpu", "list", "add/rows", "again", "RSS MB", "windows");
+    std::vector<std::pair<int, double>> adds, addsCpu, refs;
     int have = 0, status = 0;
     for (int n : counts) {
         Figure add, rows, list;
@@ -336,16 +355,17 @@ int main(int argc, char** argv)
             break;
         }
         have = n;
-        std::printf("%7d %8.3f %8.1f %8.3f %8.3f %9.2f %8.3f %10.1f %10.1f\n", n, add.seconds,
-                    add.seconds * 1e6 / n, rows.seconds, list.seconds, add.seconds / rows.seconds, add.again,
-                    add.peak, add.before);
+        std::printf("%7d %8.3f %8.3f %8.1f %8.3f %8.3f %8.3f %9.2f %8.3f %8.1f %8.1f\n", n, add.seconds, add.cpu,
+                    add.seconds * 1e6 / n, rows.seconds, rows.cpu, list.seconds, add.seconds / rows.seconds,
+                    add.again, add.peak, add.before);
         std::fflush(stdout);
         adds.emplace_back(n, add.seconds);
+        addsCpu.emplace_back(n, add.cpu);
         refs.emplace_back(n, rows.seconds);
     }
     if (status == 0)
-        std::printf("growth exponent from 2,500 to 50,000 files: add %.3f, rows without the test %.3f\n",
-                    Exponent(adds), Exponent(refs));
+        std::printf("growth exponent from 2,500 to 50,000 files: add %.3f (cpu %.3f), rows without the test %.3f\n",
+                    Exponent(adds), Exponent(addsCpu), Exponent(refs));
 
     QDir(QString::fromStdString(root)).removeRecursively();
     return status;
