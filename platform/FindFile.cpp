@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -127,9 +128,13 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         if (!matcher.Matches(name))
             continue;
         const QString full = folder + name;
-        // One look at the entry gives its attributes, time and size alike.
+        // One look at the entry gives its attributes, time and size alike;
+        // asked relative to the open folder, the folder's own path is not
+        // walked again for each entry. The name goes through the same
+        // encoding as a full path would, so an entry is found exactly when
+        // its full path can be opened.
         struct stat st;
-        if (::stat(QFile::encodeName(full).constData(), &st) != 0)
+        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0)
             continue;   // gone since the listing
         TSearchRec found;
         found.Name = name;
