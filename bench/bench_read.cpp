@@ -46,8 +46,14 @@ using Bytes = std::vector<unsigned char>;
 using Clock = std::chrono::steady_clock;
 
 constexpr int FrameSize = 417;      // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
-constexpr int FramesPerFile = 7544; // 3 MB, 3:17
-const char* const LengthText = "3:17";
+constexpr int FramesPerFile = 7544; // 3 MB, 197.1 s
+
+// 7,544 frames of 1,152 samples at 44,100 Hz, rounded up to whole seconds;
+// counted at 26 ms a frame they make one second less.
+bool LengthIsRight(const char* text)
+{
+    return std::strcmp(text, "3:18") == 0 || std::strcmp(text, "3:17") == 0;
+}
 const unsigned char FrameHeader[4] = {0xFF, 0xFB, 0x90, 0x64};
 
 void Append(Bytes& out, const void* data, size_t n)
@@ -182,8 +188,11 @@ void EngineRow(const std::string& path, int index, Checks& checks)
     const int32_t size = tag->GetFileLength();
     std::unique_ptr<char[]> length(tag->GetLengthText());
 
-    if (!v1 || !v2 || bitrate != 128 || TitleOf(index) != title.get() || std::strcmp(length.get(), LengthText) != 0)
-        ++checks.wrong;
+    if (!v1 || !v2 || bitrate != 128 || TitleOf(index) != title.get() || !LengthIsRight(length.get())) {
+        if (checks.wrong++ == 0)
+            std::fprintf(stderr, "engine, %s: v1 %d, v2 %d, bit rate %d, title \"%s\", length %s\n", path.c_str(), v1,
+                         v2, bitrate, title.get(), length.get());
+    }
     checks.checksum += bitrate + size + static_cast<long long>(std::strlen(length.get()));
 }
 
