@@ -131,8 +131,9 @@ TMainForm::TMainForm(QWidget* Owner) : TForm(Owner)
 
 TMainForm::~TMainForm()
 {
-    // Normally FormClose has released these; a window destroyed without
-    // being closed still must not leak them.
+    // The tag object and the folder browser outlive the close (see
+    // FormClose); the debug window is gone already unless the window was
+    // destroyed without being closed.
     delete TagFile;
     delete FolderBrowser;
     delete DebugForm;
@@ -323,14 +324,14 @@ void TMainForm::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/)
         return;
     closeDone_ = true;
 
-    delete TagFile;
-    TagFile = nullptr;
-    if (PickerForm && PickerForm->SelectedDirs) {
-        delete PickerForm->SelectedDirs;
-        PickerForm->SelectedDirs = nullptr;
-    }
-    delete FolderBrowser;
-    FolderBrowser = nullptr;
+    // The window can close while one of its own handlers waits below us in a
+    // message box, the picker or the folder browser (assistive technology
+    // presses Exit regardless of modality; the session's end closes every
+    // window). That handler goes on when its box returns and uses the tag
+    // object, the picker's folder list and the folder browser, so they live
+    // until the windows are destroyed, after the message loop has ended:
+    // the tag object and the browser in ~TMainForm, the folder list in
+    // ~TPickerForm. Nothing else of the close can be used by a handler.
     SaveSettings();
     delete DebugForm;   // and with it DebugMemo
     DebugForm = nullptr;

@@ -54,8 +54,6 @@ TPickerForm::TPickerForm(QWidget* Owner) : TForm(Owner)
 
 TPickerForm::~TPickerForm()
 {
-    // The main window releases the list when it closes; a picker destroyed
-    // without that (a test, an early exit) must not leak it.
     delete SelectedDirs;
     SelectedDirs = nullptr;
 }

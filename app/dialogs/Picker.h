@@ -18,8 +18,9 @@ public:
     explicit TPickerForm(QWidget* Owner = nullptr);
     ~TPickerForm() override;
 
-    // The folder of each chosen file, ending in "/". The picker makes it;
-    // the main window releases it when it closes.
+    // The folder of each chosen file, ending in "/". The picker makes it and
+    // releases it when it is destroyed: Add Files still reads it when the
+    // main window closed while the picker was showing.
     QStringList* SelectedDirs = nullptr;
 
     // A chosen entry with exactly this folder and name exists.

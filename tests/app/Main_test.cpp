@@ -532,19 +532,19 @@ TEST_F(MainFormTest, FilesDroppedOnTheWindowReachTheDropHandler)
     EXPECT_EQ(form->drops, 1);
 }
 
-// Counts the settings writes, and looks at what is already released when
+// Counts the settings writes, and looks at what a handler still finds when
 // the settings are written.
 class CloseRecordingMainForm : public TMainForm {
 public:
     void SaveSettings() override
     {
         ++saves;
-        releasedBeforeSave = TagFile == nullptr && FolderBrowser == nullptr &&
-                             (!PickerForm || PickerForm->SelectedDirs == nullptr);
+        keptForHandlers = TagFile != nullptr && FolderBrowser != nullptr &&
+                          (!PickerForm || PickerForm->SelectedDirs != nullptr);
         debugWindowStillThere = DebugForm != nullptr;
     }
     int saves = 0;
-    bool releasedBeforeSave = false;
+    bool keptForHandlers = false;
     bool debugWindowStillThere = false;
 };
 
@@ -565,7 +565,7 @@ TEST_F(MainFormTest, EveryWayOfClosingRunsFormCloseOnce)
     for (const Way& way : ways) {
         auto* form = new CloseRecordingMainForm;
         MainForm = form;
-        PickerForm->SelectedDirs = new QStringList{QStringLiteral("/music/")};
+        *PickerForm->SelectedDirs = QStringList{QStringLiteral("/music/")};
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form)) << way.name;
         QPointer<TForm> debugWindow = form->DebugForm;
@@ -578,9 +578,12 @@ TEST_F(MainFormTest, EveryWayOfClosingRunsFormCloseOnce)
         way.close(form);
         EXPECT_FALSE(form->isVisible()) << way.name;
         EXPECT_EQ(form->saves, 1) << way.name;
-        EXPECT_TRUE(form->releasedBeforeSave) << way.name;
+        // What a handler waiting below the close may still use stays until
+        // the window is destroyed; the debug window goes now.
+        EXPECT_TRUE(form->keptForHandlers) << way.name;
         EXPECT_TRUE(form->debugWindowStillThere) << way.name;
-        EXPECT_EQ(form->TagFile, nullptr);
+        EXPECT_NE(form->TagFile, nullptr);
+        EXPECT_EQ(PickerForm->SelectedDirs->size(), 1);
         EXPECT_EQ(form->DebugForm, nullptr);
         EXPECT_EQ(form->DebugMemo, nullptr);
         EXPECT_TRUE(debugWindow.isNull()) << way.name;
