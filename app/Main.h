@@ -280,6 +280,9 @@ private:
 
     bool firstShowDone_ = false;
     bool closeDone_ = false;
+    // Rename's save of the current file with save-on-rename, made once the
+    // rename's question has been answered.
+    bool saveBeforeRename_ = false;
 };
 
 // ---- the seven windows, created once at start and kept until the end

@@ -109,6 +109,10 @@ void TMainForm::RenameItem(int Row)
     if (ConfirmOnRename->isChecked()
         && !AskYesNo(QStringLiteral("Old filename:\n") + caption + QStringLiteral("\n\nNew filename:\n") + name))
         return;
+    if (saveBeforeRename_) {
+        SaveItem(Row);
+        TagFile->CloseFile();
+    }
     RenameItemFile(name, Row);
 }
 
@@ -140,12 +144,13 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
         if (!ConfirmAction(question))
             return;
     }
-    if (IsRow(CurrentItem)) {
-        if (SaveOnRen->isChecked())
-            SaveItem(CurrentItem);
-        else if (AskYesNo(QStringLiteral("Save current ID3 info before proceeding?")))
-            SaveItem(CurrentItem);
-    }
+    // With save-on-rename the current file gets the panels without a
+    // question, but only once the rename's own question (RenameItem) has been
+    // answered Yes: No must leave the file as it was.
+    saveBeforeRename_ = IsRow(CurrentItem) && SaveOnRen->isChecked();
+    if (IsRow(CurrentItem) && !SaveOnRen->isChecked()
+        && AskYesNo(QStringLiteral("Save current ID3 info before proceeding?")))
+        SaveItem(CurrentItem);
     const bool forceV1 = ID3v1CB->isChecked() && ignoreTags && hasScheme;
     const bool forceV2 = ID3v2CB->isChecked() && ignoreTags && hasScheme;
     if (PadTrack->isChecked()) {
@@ -156,6 +161,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     }
     TagFile->CloseFile();   // no handle of ours may stay on a file being renamed
     RenameItem(CurrentItem);
+    saveBeforeRename_ = false;
     if (OptionsForm->AutoAdvanceRename->isChecked())
         SetRowSelected(CurrentItem, false);
 
