@@ -416,6 +416,68 @@ TEST_F(BatchTest, SaveOfSeveralRowsReportsAVanishedFileAndWritesTheOthers)
     EXPECT_EQ(Parse(Read("C-Three.mp3")).audio, audio);
 }
 
+// Assistive technology presses Exit regardless of modality, so the window
+// can close while a Save waits in one of its boxes. The Save then goes on
+// to its end on what the close left alive, and the settings are written
+// once, at the close. (A file vanished since it was added: "Error saving",
+// then, reloading it, "Error opening".)
+TEST_F(BatchTest, ExitPressedWhileASaveShowsABoxEndsCleanly)
+{
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvel Software/Quillin MP3.conf");
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several rows" : "one row");
+        if (several) {
+            DestroyApplicationForms();
+            CreateApplicationForms();
+            MainForm->Show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        }
+        QFile::remove(settings);
+        const Bytes kept = Audio() + V1("kept");
+        AddFile("Gone-One.mp3", Audio());
+        AddFile("Kept-Two.mp3", kept);
+        MainForm->UseImport->setChecked(true);
+        MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST-$TITLE"));
+        OptionsForm->AutoAdvanceSave->setChecked(false);   // the vanished file is reloaded
+        ::unlink(dir.File("Gone-One.mp3").c_str());
+        if (several)
+            Select({0, 1});
+        else
+            Select({0});
+        boxes.clear();
+
+        int closes = 0;
+        bool writtenAtClose = false;
+        const DialogHandler previous = SetDialogHandler([&](const DialogRequest& request) {
+            if (request.kind == DialogRequest::Question)
+                return Answer(request);   // Yes to the batch's question
+            boxes << request.text;
+            ++closes;
+            MainForm->ExitBtn->click();
+            if (closes == 1) {
+                writtenAtClose = QFile::exists(settings);
+                QFile::remove(settings);   // a second write would bring it back
+            }
+            return request.dismissed;
+        });
+        MainForm->SaveBtnClick(MainForm->SaveBtn);
+        SetDialogHandler(previous);
+
+        EXPECT_FALSE(MainForm->isVisible());
+        EXPECT_TRUE(writtenAtClose);
+        EXPECT_FALSE(QFile::exists(settings));
+        ASSERT_GE(boxes.size(), 2);
+        EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Error saving MP3 File"))) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("Error opening MP3 File"))) << boxes.last().toStdString();
+        EXPECT_FALSE(PathExists(dir.File("Gone-One.mp3")));
+        EXPECT_EQ(Parse(Read("Kept-Two.mp3")).audio, Audio());
+        if (!several) {
+            EXPECT_EQ(Read("Kept-Two.mp3"), kept);
+        }
+        ::unlink(dir.File("Kept-Two.mp3").c_str());
+    }
+}
+
 TEST_F(BatchTest, SaveOfSeveralRowsWithoutAnImportSchemeAsksThenRefusesAndWritesNothing)
 {
     const Bytes audio = Audio();
@@ -675,6 +737,39 @@ TEST_F(RenameTest, OneRowTakesItsNameFromThePanelsAfterTheConfirmation)
     EXPECT_EQ(Read("A-B.mp3"), bytes);
     EXPECT_EQ(Caption(0), QStringLiteral("A-B.mp3"));
     EXPECT_EQ(MainForm->GetItemOriginalName(0), QStringLiteral("x.mp3"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// Save-on-rename asks nothing about saving, but it writes the panels only
+// once the rename's own question is answered Yes.
+TEST_F(RenameTest, SaveOnRenameWritesNothingWhenTheNewNameIsAnsweredNo)
+{
+    const Bytes bytes = V2(TextFrame("TIT2", "x") + TextFrame("TPE1", "y")) + Audio() + V1("x", "y");
+    AddFile("x.mp3", bytes);
+    MainForm->SaveOnRen->setChecked(true);
+    MainForm->ConfirmOnRename->setChecked(true);
+    const QString question = QStringLiteral("Old filename:\nx.mp3\n\nNew filename:\nA-B.mp3");
+
+    Select({0});
+    SetArtistTitle(QStringLiteral("A"), QStringLiteral("B"));
+    answers = {false};
+    MainForm->RenameBtnClick(MainForm->RenameBtn);
+    EXPECT_EQ(questions, QStringList{question});
+    EXPECT_EQ(Read("x.mp3"), bytes);
+    EXPECT_FALSE(PathExists(dir.File("A-B.mp3")));
+    EXPECT_EQ(Caption(0), QStringLiteral("x.mp3"));
+
+    Select({0});
+    SetArtistTitle(QStringLiteral("A"), QStringLiteral("B"));
+    answers = {true};
+    MainForm->RenameBtnClick(MainForm->RenameBtn);
+    EXPECT_EQ(questions, (QStringList{question, question}));
+    EXPECT_FALSE(PathExists(dir.File("x.mp3")));
+    const Parsed renamed = Parse(Read("A-B.mp3"));
+    EXPECT_EQ(FrameText(renamed, "TIT2"), "B");
+    EXPECT_EQ(FrameText(renamed, "TPE1"), "A");
+    EXPECT_EQ(Bytes(renamed.v1.begin() + 3, renamed.v1.begin() + 33), Field("B", 30));
+    EXPECT_EQ(renamed.audio, Audio());
     EXPECT_TRUE(boxes.isEmpty());
 }
 
