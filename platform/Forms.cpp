@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include "Accessible.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 
 TForm::TForm(QWidget* parent) : QDialog(parent)
 {
+    InstallAccessibleInterfaces();
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 

@@ -20,9 +20,8 @@ TFileInfoForm::TFileInfoForm(QWidget* Owner) : TForm(Owner)
     PreviousBtn->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
     NextBtn->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
     CloseBtn->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
-    // The two arrows carry no caption; assistive technology reads the hint.
-    PreviousBtn->setAccessibleName(PreviousBtn->toolTip());
-    NextBtn->setAccessibleName(NextBtn->toolTip());
+    // The two arrows carry no caption: their names come from the form
+    // description, and assistive technology reads the hint as the description.
     BindModalResult(CloseBtn, mrOk);
 
     OnShow = [this] { FormShow(this); };
