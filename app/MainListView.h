@@ -13,13 +13,125 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+
+#include <algorithm>
+
+// The cells take their column's alignment, as the header gives it: "v1" and
+// "v2" centred, "Size" and "Length" right-aligned, so that sizes such as 999
+// and 2,919,000 line up by their last digit.
+class TListCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(Qt::TextAlignmentRole).isValid() || !index.model())
+            return;
+        const QVariant column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::TextAlignmentRole);
+        if (column.isValid())
+            option->displayAlignment = Qt::Alignment(column.toInt());
+    }
+};
+
+// The list's header. Columns of width 0 hold the rows' hidden data until the
+// user drags them open, but Qt gives a section without width no divider of
+// its own: its divider is the one of the column before it. So the strip just
+// right of that divider opens the first column without width behind it,
+// while the strip just left of it still resizes the column before.
+class TListHeader : public QHeaderView {
+public:
+    explicit TListHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+
+    // The section that a drag starting at x (viewport pixels) opens, -1 when
+    // x is in no such strip.
+    int ClosedSectionAt(int x) const
+    {
+        const int grip = std::max(1, style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this));
+        int previous = -1;   // the last section with a width, in visual order
+        for (int visual = 0; visual < count(); ++visual) {
+            const int logical = logicalIndex(visual);
+            if (isSectionHidden(logical))
+                continue;
+            if (sectionSize(logical) > 0) {
+                previous = logical;
+                continue;
+            }
+            if (previous < 0)
+                continue;
+            const int edge = sectionViewportPosition(previous) + sectionSize(previous);
+            if (x >= edge && x < edge + grip)
+                return logical;
+            previous = -1;   // only the first closed section behind a divider opens
+        }
+        return -1;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int x = event->position().toPoint().x();
+        const int section = event->button() == Qt::LeftButton ? ClosedSectionAt(x) : -1;
+        if (section < 0) {
+            QHeaderView::mousePressEvent(event);
+            return;
+        }
+        opening_ = section;
+        openingFrom_ = sectionViewportPosition(section);
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int x = event->position().toPoint().x();
+        if (opening_ >= 0) {
+            resizeSection(opening_, std::max(0, x - openingFrom_));
+            event->accept();
+            return;
+        }
+        QHeaderView::mouseMoveEvent(event);
+        if (event->buttons() == Qt::NoButton && ClosedSectionAt(x) >= 0)
+            setCursor(Qt::SplitHCursor);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (opening_ >= 0 && event->button() == Qt::LeftButton) {
+            opening_ = -1;
+            event->accept();
+            return;
+        }
+        QHeaderView::mouseReleaseEvent(event);
+    }
+    // As on any divider, a double-click fits the column to its contents.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        const int section =
+            event->button() == Qt::LeftButton ? ClosedSectionAt(event->position().toPoint().x()) : -1;
+        if (section < 0) {
+            QHeaderView::mouseDoubleClickEvent(event);
+            return;
+        }
+        emit sectionHandleDoubleClicked(section);
+        event->accept();
+    }
+
+private:
+    int opening_ = -1;
+    int openingFrom_ = 0;
+};
 
 class TListView : public QTreeWidget {
     Q_OBJECT
     Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
 public:
-    explicit TListView(QWidget* parent = nullptr) : QTreeWidget(parent) {}
+    explicit TListView(QWidget* parent = nullptr) : QTreeWidget(parent)
+    {
+        setHeader(new TListHeader(this));
+        setItemDelegate(new TListCellDelegate(this));
+    }
 
     // Lines between the cells. Qt's tree view draws none of its own, so they
     // come from a rule of the list's style sheet; only that rule comes and

@@ -344,6 +344,123 @@ TEST_F(ListTest, ClickingAHeaderSortsByItsColumn)
     EXPECT_EQ(Captions(), QStringList({"big.mp3", "small.mp3"}));
 }
 
+// Where a cell's text is drawn: the first and last columns of dark pixels
+// inside the cell, relative to the cell's left edge and to its right edge.
+struct Ink {
+    int fromLeft = -1;
+    int fromRight = -1;
+};
+
+Ink InkOf(TListView* list, int row, int column)
+{
+    QCoreApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect cell = list->visualRect(list->model()->index(row, column)) & image.rect();
+    Ink ink;
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            if (QColor(image.pixel(x, y)).lightness() < 110) {
+                if (ink.fromLeft < 0)
+                    ink.fromLeft = x - cell.left();
+                ink.fromRight = cell.right() - x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(ListTest, CellsTakeTheirColumnsAlignment)
+{
+    TListView* list = MainForm->FileList;
+    const int row = AddRow(QStringLiteral("a.mp3"), {{fcV1, "Y"}, {fcV2, "Y"}, {fcTitle, "Song"}, {fcBitrate, "96"},
+                                                     {fcSize, "999"}, {fcLength, "0:05"}});
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    MainForm->SaveBtn->setFocus();   // no focus frame on the row
+    enum Where { Left, Centre, Right };
+    const struct {
+        int column;
+        Where where;
+    } cases[] = {
+        {fcV1 + 1, Centre}, {fcV2 + 1, Centre}, {fcTitle + 1, Left},
+        {fcBitrate + 1, Left}, {fcSize + 1, Right}, {fcLength + 1, Right},
+    };
+    for (const auto& c : cases) {
+        const Ink ink = InkOf(list, row, c.column);
+        ASSERT_GE(ink.fromLeft, 0) << c.column;
+        switch (c.where) {
+        case Left: EXPECT_LT(ink.fromLeft, 8) << c.column; EXPECT_GT(ink.fromRight, 10) << c.column; break;
+        case Right: EXPECT_LT(ink.fromRight, 8) << c.column; EXPECT_GT(ink.fromLeft, 10) << c.column; break;
+        case Centre: EXPECT_LE(qAbs(ink.fromLeft - ink.fromRight), 3) << c.column; break;
+        }
+    }
+}
+
+// The columns without width open by a drag at the divider where they sit:
+// just right of it opens the next closed column, just left of it still
+// resizes the column before.
+TEST_F(ListTest, HiddenColumnsOpenByDraggingAtTheirDividerAndSortThen)
+{
+    AddRow(QStringLiteral("new.mp3"), {{fcModified, "2017-07-14"}, {fcModifiedTS, "1256000000"},
+                                       {fcDirectory, "/music/a/"}});
+    AddRow(QStringLiteral("old.mp3"), {{fcModified, "1999-01-01"}, {fcModifiedTS, "641000000"},
+                                       {fcDirectory, "/music/a/long/folder/name/"}});
+    TListView* list = MainForm->FileList;
+    QHeaderView* header = list->header();
+    QWidget* viewport = header->viewport();
+    header->resizeSection(0, 120);   // room to the right
+    for (int column = fcModified + 1; column <= fcOriginalName + 1; ++column) {
+        EXPECT_EQ(header->sectionSize(column), 0) << column;
+        EXPECT_FALSE(header->isSectionHidden(column)) << column;
+    }
+    const int y = header->height() / 2;
+    const auto edgeOf = [header](int column) {
+        return header->sectionViewportPosition(column) + header->sectionSize(column);
+    };
+    const auto drag = [&](int from, int to) {
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
+        QTest::mouseMove(viewport, QPoint((from + to) / 2, y));
+        QTest::mouseMove(viewport, QPoint(to, y));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
+    };
+
+    // Inside "Length": the usual resize.
+    const int length = header->sectionSize(fcLength + 1);
+    int edge = edgeOf(fcLength + 1);
+    drag(edge - 2, edge + 28);
+    EXPECT_EQ(header->sectionSize(fcLength + 1), length + 30);
+    EXPECT_EQ(header->sectionSize(fcModified + 1), 0);
+
+    // Just past it: "Modified" opens, and only it.
+    edge = edgeOf(fcLength + 1);
+    QTest::mouseMove(viewport, QPoint(edge + 1, y));
+    EXPECT_EQ(viewport->cursor().shape(), Qt::SplitHCursor);
+    drag(edge + 1, edge + 101);
+    EXPECT_EQ(header->sectionSize(fcModified + 1), 101);
+    for (int column = fcModifiedTS + 1; column <= fcOriginalName + 1; ++column)
+        EXPECT_EQ(header->sectionSize(column), 0) << column;
+    EXPECT_EQ(header->sectionSize(fcLength + 1), length + 30);
+
+    // The next divider opens the next column; a double-click there fits the
+    // column to its texts.
+    edge = edgeOf(fcModified + 1);
+    drag(edge + 1, edge + 61);
+    EXPECT_EQ(header->sectionSize(fcModifiedTS + 1), 61);
+    edge = edgeOf(fcModifiedTS + 1);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 1, y));
+    EXPECT_GT(header->sectionSize(fcDirectory + 1), 60);
+    EXPECT_EQ(header->sectionSize(fcOriginalName + 1), 0);
+
+    // The opened "Modified" sorts by the packed date, oldest first.
+    const QPoint modified(header->sectionViewportPosition(fcModified + 1) + 50, y);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, modified);
+    EXPECT_EQ(MainForm->SortColumn, fcModified + 1);
+    EXPECT_EQ(Captions(), QStringList({"old.mp3", "new.mp3"}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, modified);
+    EXPECT_EQ(Captions(), QStringList({"new.mp3", "old.mp3"}));
+}
+
 TEST_F(ListTest, SortingKeepsTheCurrentRowAndTheSelection)
 {
     AddThree();
