@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -151,14 +154,34 @@ public:
         }
         buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         layout->addWidget(buttons_);
+        // The names assistive technology reads, whatever each control shows.
+        Name(title, QStringLiteral("TitleLbl"));
+        Name(status_, QStringLiteral("StatusLbl"));
+        Name(tree_, QStringLiteral("FolderTree"));
+        Name(edit_, QStringLiteral("FolderEdit"));
+        Name(buttons_->button(QDialogButtonBox::Ok), QStringLiteral("OKBtn"));
+        Name(buttons_->button(QDialogButtonBox::Cancel), QStringLiteral("CancelBtn"));
         connect(buttons_, &QDialogButtonBox::accepted, this, [this] { OkClicked(); });
         connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
         connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) {
                     if (syncing_ || !current.isValid())
                         return;
+                    revealPending_ = false;   // the user has moved on
                     state_.Select(ShellItem{model_->filePath(current)});
                 });
+        // The tree fills in the background: folders listed after the
+        // selection was shown push it out of view again, until the user
+        // takes over the tree himself.
+        connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { QueueReveal(); });
+        connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { QueueReveal(); });
+        connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { QueueReveal(); });
+        connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                [this] { revealPending_ = false; });
+        connect(tree_, &QTreeView::collapsed, this, [this] {
+            if (!syncing_)
+                revealPending_ = false;
+        });
         resize(420, 480);
         state.Changed = [this] { Follow(); };
         Follow();
@@ -168,7 +191,53 @@ public:
 
     std::optional<ShellItem> chosen;
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        Reveal();
+    }
+
 private:
+    static void Name(QWidget* control, const QString& name)
+    {
+        if (!control)
+            return;
+        control->setObjectName(name);
+        control->setAccessibleName(name);
+    }
+
+    // The selected folder expanded to, current and scrolled into view.
+    void Reveal()
+    {
+        if (state_.Selection().isEmpty())
+            return;
+        const QModelIndex index = model_->index(state_.Selection());
+        if (!index.isValid())
+            return;
+        const bool wasSyncing = syncing_;
+        syncing_ = true;
+        for (QModelIndex parent = index.parent(); parent.isValid() && parent != tree_->rootIndex();
+             parent = parent.parent())
+            tree_->expand(parent);
+        if (index != tree_->currentIndex())
+            tree_->setCurrentIndex(index);
+        tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        syncing_ = wasSyncing;
+    }
+
+    void QueueReveal()
+    {
+        if (!revealPending_ || revealQueued_)
+            return;
+        revealQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            revealQueued_ = false;
+            if (revealPending_)
+                Reveal();
+        });
+    }
+
     void Follow()
     {
         syncing_ = true;
@@ -178,8 +247,8 @@ private:
         if (!state_.Selection().isEmpty()) {
             const QModelIndex index = model_->index(state_.Selection());
             if (index.isValid() && index != tree_->currentIndex()) {
-                tree_->setCurrentIndex(index);
-                tree_->scrollTo(index);
+                revealPending_ = true;
+                Reveal();
             }
             if (edit_ && !edit_->hasFocus())
                 edit_->setText(QFileInfo(state_.Selection()).fileName());
@@ -216,6 +285,8 @@ private:
     QLineEdit* edit_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
     bool syncing_ = false;
+    bool revealPending_ = false;   // the selection was set, not chosen by the user
+    bool revealQueued_ = false;
 };
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include "TestFiles.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 // Readable failures.
 QT_BEGIN_NAMESPACE
@@ -292,4 +298,51 @@ TEST(Bffolder, SelectionChangesAndValidation)
     EXPECT_EQ(TBffolder::BrowseCallback(nullptr, BFFM_VALIDATEFAILEDA, &typed, nullptr), 0);
     EXPECT_EQ(TBffolder::BrowseCallback(nullptr, 4, nullptr, &browser), 0);
     EXPECT_EQ(browser.DialogHandle(), nullptr);
+}
+
+// The real dialog opens on its starting folder expanded to and scrolled into
+// view, however deep it lies and however many folders come before it, and
+// follows a folder set while it is open the same way.
+TEST(Bffolder, TheSelectedFolderIsInViewOnOpeningAndWhenSetWhileOpen)
+{
+    ScratchDir dir;
+    const QString root = QDir(QString::fromStdString(dir.Path())).canonicalPath();
+    for (int i = 0; i < 60; ++i) {
+        QDir().mkpath(root + QStringLiteral("/a%1").arg(i, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(root + QStringLiteral("/m/b%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    const QString deep = root + QStringLiteral("/z/Music/Artist/Album/Disc 1");
+    const QString other = root + QStringLiteral("/m/zz/Live");
+    QDir().mkpath(deep);
+    QDir().mkpath(other);
+
+    TBffolder browser;
+    browser.SetSelectedDir(deep);
+    bool atOpening = false, afterLoading = false, whenSet = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        auto* tree = window->findChild<QTreeView*>();
+        ASSERT_NE(tree, nullptr);
+        const auto inView = [tree](const QString& path) {
+            const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+            const QModelIndex current = tree->currentIndex();
+            if (!model || !current.isValid() || model->filePath(current) != path)
+                return false;
+            const QRect shown = tree->visualRect(current);
+            return shown.isValid() && tree->viewport()->rect().contains(shown);
+        };
+        atOpening = QTest::qWaitFor([&] { return inView(deep); }, 5000);
+        QTest::qWait(300);   // the folders above it are listed by now
+        afterLoading = inView(deep);
+        browser.SetSelectedDir(other);
+        whenSet = QTest::qWaitFor([&] { return inView(other); }, 5000);
+        QTest::qWait(300);
+        whenSet = whenSet && inView(other);
+        window->reject();
+    });
+    EXPECT_FALSE(browser.Execute());
+    EXPECT_TRUE(atOpening);
+    EXPECT_TRUE(afterLoading);
+    EXPECT_TRUE(whenSet);
 }
