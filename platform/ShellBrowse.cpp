@@ -178,10 +178,12 @@ public:
         connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { QueueReveal(); });
         connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
                 [this] { revealPending_ = false; });
-        connect(tree_, &QTreeView::collapsed, this, [this] {
+        const auto userOpensOrCloses = [this] {
             if (!syncing_)
                 revealPending_ = false;
-        });
+        };
+        connect(tree_, &QTreeView::expanded, this, userOpensOrCloses);
+        connect(tree_, &QTreeView::collapsed, this, userOpensOrCloses);
         resize(420, 480);
         state.Changed = [this] { Follow(); };
         Follow();
