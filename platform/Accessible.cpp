@@ -26,7 +26,11 @@ public:
     {
         if (t == QAccessible::Value)
             return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
-        return QAccessibleWidget::text(t);
+        const QString own = QAccessibleWidget::text(t);
+        // A box that nobody named is still better read by what it shows.
+        if (t == QAccessible::Name && own.isEmpty())
+            return box()->currentText();
+        return own;
     }
 
     int childCount() const override { return box()->isEditable() ? 2 : 1; }

@@ -112,6 +112,11 @@ TEST_F(AccessibilityTest, ComboBoxesKeepTheirNameWhateverTheyShow)
     MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST-$TITLE"));
     MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST-$TITLE"));
     EXPECT_NE(NameOf(MainForm->RenScheme), NameOf(MainForm->ImportCB));
+
+    // A box without a name is read by what it shows.
+    QComboBox unnamed;
+    unnamed.addItem(QStringLiteral("one"));
+    EXPECT_EQ(NameOf(&unnamed), QStringLiteral("one"));
 }
 
 TEST_F(AccessibilityTest, LabelsSayWhatTheyShowNowAsTheirDescription)
