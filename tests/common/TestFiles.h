@@ -42,6 +42,16 @@ inline Bytes Zeros(size_t n, unsigned char fill = 0)
     return Bytes(n, fill);
 }
 
+// Audio stand-in: never zero, never "ID3" or "TAG", different at every offset
+// that matters, so a shifted or cut copy shows.
+inline Bytes MarkedAudio(size_t n)
+{
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(1 + (i * 131 + i / 251) % 250);
+    return out;
+}
+
 inline void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 // programs write, written in the encoding the tag's version calls for, and
 // the year of a version-4 tag, which lives in TDRC.
 #include "ID3_Tag.h"
+#include "TagSlots.h"
 #include "TestFiles.h"
 #include "TestTexts.h"
 
@@ -21,24 +22,7 @@ std::string Take(char* text)
     return text ? std::string(text) : std::string("(null)");
 }
 
-Bytes SlotBody(const ID3_Tag& tag, const char* id)
-{
-    const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex(id)];
-    if (!slot.Present)
-        return {};
-    return Bytes(slot.Body, slot.Body + slot.DataSize);
-}
 
-void PutSlot(ID3_Tag& tag, const char* id, const Bytes& body)
-{
-    FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex(id)];
-    delete[] slot.Body;
-    slot.Body = new unsigned char[body.size()];
-    std::memcpy(slot.Body, body.data(), body.size());
-    slot.DataSize = static_cast<int32_t>(body.size());
-    std::memcpy(slot.FrameId, id, 4);
-    slot.Present = true;
-}
 
 // A one-letter description in the text's encoding, with its terminator.
 Bytes Description(const TestEncoding& encoding)

@@ -62,14 +62,6 @@ Bytes Tag(int version, int flags, const Bytes& frames, size_t padding)
            + Zeros(padding);
 }
 
-// Audio stand-in: never zero, never "ID3" or "TAG".
-Bytes Audio(size_t n)
-{
-    Bytes out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(1 + (i * 131 + i / 251) % 250);
-    return out;
-}
 
 Bytes V1Block()
 {
@@ -232,7 +224,7 @@ protected:
 
 TEST_F(FramesTest, ATitleSaveKeepsEveryOtherFrame)
 {
-    const Bytes tail = Audio(4000) + V1Block();
+    const Bytes tail = MarkedAudio(4000) + V1Block();
     for (const Shape& shape : Shapes()) {
         SCOPED_TRACE(shape.name);
         Load(shape.tag + tail);
@@ -262,7 +254,7 @@ TEST_F(FramesTest, ACommentSaveReplacesOnlyTheUsersComment)
 {
     const Bytes norm = F3("COMM", Comment("eng", "iTunNORM", " 0000031C"));
     const Bytes other = F3("COMM", Comment("deu", "", "Meins"));
-    Load(Tag(3, 0, norm + F3("COMM", Comment("eng", "", "Mine")) + other, 200) + Audio(500));
+    Load(Tag(3, 0, norm + F3("COMM", Comment("eng", "", "Mine")) + other, 200) + MarkedAudio(500));
     tag.SetV2Comment("Changed");
     ASSERT_TRUE(tag.WriteV2());
     EXPECT_EQ(Find(ReadFile(mp3), norm + F3("COMM", Comment("eng", "", "Changed")) + other), size_t{10});
@@ -283,7 +275,7 @@ TEST_F(FramesTest, WithoutAnEmptyDescriptionTheFirstCommentAndLinkAreShown)
              F3("COMM", Comment("eng", "first", "One")) + F3("COMM", Comment("eng", "second", "Two"))
                  + link("shop", "http://a.example") + link("", "http://mine.example") + link("", "http://b.example"),
              20)
-         + Audio(500));
+         + MarkedAudio(500));
     EXPECT_EQ(Taken(tag.GetV2Comment()), "One");
     EXPECT_EQ(Taken(tag.GetV2Url()), "http://mine.example");
 }
@@ -293,7 +285,7 @@ TEST_F(FramesTest, PlainSizedVersion4TagIsNotCutWhereTheSyncsafeWalkMeetsAZero)
 {
     const Shape shape = Shapes()[7];
     ASSERT_EQ(std::string(shape.name), "version 4 with plain sizes");
-    Load(shape.tag + Audio(3000));
+    Load(shape.tag + MarkedAudio(3000));
     EXPECT_EQ(Taken(tag.GetV2Album()), "Plain Album");
     const FrameSlot& apic = tag.Frames[ID3_Tag::FrameIndex("APIC")];
     ASSERT_TRUE(apic.Present);
@@ -307,7 +299,7 @@ TEST_F(FramesTest, AFooterWithoutPaddingIsNotAFrame)
 {
     const Shape shape = Shapes()[8];
     ASSERT_EQ(std::string(shape.name), "version 4 footer without padding");
-    Load(shape.tag + Audio(3000));
+    Load(shape.tag + MarkedAudio(3000));
     EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
     ASSERT_EQ(tag.FrameOrder.size(), 2u);
     for (const TagFrame& frame : tag.FrameOrder)
@@ -332,7 +324,7 @@ TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes original = c.tag + Audio(3000) + V1Block();
+        const Bytes original = c.tag + MarkedAudio(3000) + V1Block();
         Load(original);
         EXPECT_FALSE(tag.CanWriteV2());
         ASSERT_NE(tag.GetV2Refusal(), nullptr);

@@ -1,6 +1,7 @@
 // The twelve ID3v2 text fields: what the setters put into the frame slots and
 // what the getters make of frames as other programs wrote them.
 #include "ID3_Tag.h"
+#include "TagSlots.h"
 #include "TestFiles.h"
 
 #include <cstring>
@@ -22,24 +23,7 @@ std::string Take(char* text)
     return copy;
 }
 
-Bytes SlotBody(const ID3_Tag& tag, const char* id)
-{
-    const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex(id)];
-    if (!slot.Present)
-        return {};
-    return Bytes(slot.Body, slot.Body + slot.DataSize);
-}
 
-// Puts a frame body into its slot as the reader would.
-void PutSlot(ID3_Tag& tag, const char* id, const Bytes& body)
-{
-    FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex(id)];
-    delete[] slot.Body;
-    slot.Body = new unsigned char[body.size()];
-    std::memcpy(slot.Body, body.data(), body.size());
-    slot.DataSize = static_cast<int32_t>(body.size());
-    slot.Present = true;
-}
 
 using Setter = void (ID3_Tag::*)(const char*);
 using Getter = char* (ID3_Tag::*)() const;

@@ -57,15 +57,6 @@ Bytes Area(int version, int flags, const Bytes& content, size_t area)
     return out;
 }
 
-// Audio stand-in: never zero, never "ID3" or "TAG", different at every offset
-// that matters, so a shifted or cut copy shows.
-Bytes Audio(size_t n)
-{
-    Bytes out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(1 + (i * 131 + i / 251) % 250);
-    return out;
-}
 
 Bytes V1Block()
 {
@@ -176,7 +167,7 @@ protected:
     // A 3.0 tag of `area` bytes holding a title, then audio.
     Bytes TaggedFile(size_t area, size_t audio, bool v1 = false)
     {
-        Bytes file = Area(3, 0, Frame("TIT2", Text("Old")), area) + Audio(audio);
+        Bytes file = Area(3, 0, Frame("TIT2", Text("Old")), area) + MarkedAudio(audio);
         if (v1)
             file = file + V1Block();
         return file;
@@ -204,7 +195,7 @@ TEST_P(AreaRule, GrowsToTheGridAndKeepsTheAudio)
     const AreaCase& c = GetParam();
     Bytes original;
     if (c.oldArea == 0)
-        original = Audio(c.fileLength);
+        original = MarkedAudio(c.fileLength);
     else
         original = TaggedFile(c.oldArea, c.fileLength - c.oldArea - (c.v1 ? 128 : 0), c.v1);
     ASSERT_EQ(original.size(), c.fileLength);
@@ -241,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteV2Test, WritingAgainChangesNothingAndCopiesNothing)
 {
-    WriteFile(mp3, Audio(100000));
+    WriteFile(mp3, MarkedAudio(100000));
     Load(mp3);
     tag.SetV2Title("Title");
     tag.SetV2Artist("Artist");
@@ -263,7 +254,7 @@ TEST_F(WriteV2Test, ShrunkenTagKeepsTheOldAreaWhole)
     // 6,144 bytes of area for a long comment; without it the tag would fit
     // into 2,048, but the file is not copied for that.
     const Bytes comment = Frame("COMM", B({0}) + B("eng") + B({0}) + B(std::string(5000, 'c')));
-    const Bytes original = Area(3, 0, comment + Frame("TIT2", Text("Old")), 6144) + Audio(4000);
+    const Bytes original = Area(3, 0, comment + Frame("TIT2", Text("Old")), 6144) + MarkedAudio(4000);
     WriteFile(mp3, original);
     const ino_t inode = Inode(mp3);
 
@@ -283,7 +274,7 @@ TEST_F(WriteV2Test, ShrunkenTagKeepsTheOldAreaWhole)
 
 TEST_F(WriteV2Test, NewTagIsVersion23WithFramesInSlotOrder)
 {
-    WriteFile(mp3, Audio(5000));
+    WriteFile(mp3, MarkedAudio(5000));
     Load(mp3);
     tag.SetV2Title("Song");
     tag.SetV2Comment("Note");
@@ -294,7 +285,7 @@ TEST_F(WriteV2Test, NewTagIsVersion23WithFramesInSlotOrder)
                                 Frame("COMM", B({0}) + B("eng") + B({0}) + B("Note"))
                                     + Frame("TALB", Text("Disc")) + Frame("TIT2", Text("Song")),
                                 1016);  // 1,016 + 5,000 + 128 = 3 × 2,048
-    EXPECT_EQ(ReadFile(mp3), expected + Audio(5000));
+    EXPECT_EQ(ReadFile(mp3), expected + MarkedAudio(5000));
 }
 
 TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
@@ -303,7 +294,7 @@ TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
     // area is large enough and is written in place; the frame read keeps its
     // place and the new one follows it.
     const std::string album(199, 'a');
-    WriteFile(mp3, Area(4, 0, Frame("TIT2", Text(std::string(150, 't')), true), 1000) + Audio(3000));
+    WriteFile(mp3, Area(4, 0, Frame("TIT2", Text(std::string(150, 't')), true), 1000) + MarkedAudio(3000));
     Load(mp3);
     tag.SetV2Album(album.c_str());
     ASSERT_TRUE(tag.WriteV2());
@@ -312,7 +303,7 @@ TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
     const Bytes expected = Area(4, 0,
                                 Frame("TIT2", Text(std::string(150, 't')), true) + Frame("TALB", Text(album), true),
                                 1000);
-    EXPECT_EQ(file, expected + Audio(3000));
+    EXPECT_EQ(file, expected + MarkedAudio(3000));
 }
 
 TEST_F(WriteV2Test, ExtendedHeaderAndFooterGoBackAsRead)
@@ -320,7 +311,7 @@ TEST_F(WriteV2Test, ExtendedHeaderAndFooterGoBackAsRead)
     // Version 4, flags 0x50: a 6-byte extended header and a footer. The
     // footer follows the last frame and repeats the header; padding follows.
     const Bytes ext = B({0, 0, 0, 6, 1, 0x20});
-    const Bytes original = Area(4, 0x50, ext + Frame("TIT2", Text("Old"), true), 2048) + Audio(1920);
+    const Bytes original = Area(4, 0x50, ext + Frame("TIT2", Text("Old"), true), 2048) + MarkedAudio(1920);
     WriteFile(mp3, original);
     Load(mp3);
     tag.SetV2Title("New");
@@ -329,7 +320,7 @@ TEST_F(WriteV2Test, ExtendedHeaderAndFooterGoBackAsRead)
     const Bytes file = ReadFile(mp3);
     EXPECT_EQ(Slice(file, 0, 2048), Area(4, 0x50, ext + Frame("TIT2", Text("New"), true), 2048));
     EXPECT_EQ(SyncsafeAt(file, 6), 2028u);
-    EXPECT_EQ(Slice(file, 2048), Audio(1920));
+    EXPECT_EQ(Slice(file, 2048), MarkedAudio(1920));
 }
 
 TEST_F(WriteV2Test, FlagsAnnounceOnlyWhatIsWritten)
@@ -347,11 +338,11 @@ TEST_F(WriteV2Test, FlagsAnnounceOnlyWhatIsWritten)
 TEST_F(WriteV2Test, UnshownFramesSurviveUnchanged)
 {
     Bytes picture = B({0}) + B("image/png") + B({0, 3, 0}) + B({0x89, 'P', 'N', 'G', 0, 0, 0, 0x0D});
-    picture = picture + Audio(3000);  // binary, larger than the area: forces a rewrite
+    picture = picture + MarkedAudio(3000);  // binary, larger than the area: forces a rewrite
     const Bytes apic = Frame("APIC", picture, false);
     const Bytes uslt = Frame("USLT", B({1}) + B("eng") + B({0xFF, 0xFE, 0, 0, 'L', 0, 'a', 0}));
     const Bytes txxx = Frame("TXXX", B({0}) + B("REPLAYGAIN") + B({0}) + B("-6.5 dB"));
-    WriteFile(mp3, Area(3, 0, apic + Frame("TIT2", Text("Old")) + txxx + uslt, 2048 + 2048) + Audio(2000));
+    WriteFile(mp3, Area(3, 0, apic + Frame("TIT2", Text("Old")) + txxx + uslt, 2048 + 2048) + MarkedAudio(2000));
 
     Load(mp3);
     tag.SetV2Title("New");
@@ -382,7 +373,7 @@ TEST_P(OldVersion, IsWrittenAsPlainVersion23)
     // footer, the frames it held as version 2.3 frames, and nothing else of
     // the old area left before the audio.
     const Bytes& old = GetParam().area;
-    WriteFile(mp3, old + Audio(3000));
+    WriteFile(mp3, old + MarkedAudio(3000));
     Load(mp3);
     EXPECT_NE(tag.GetV2Version(), 3);
     EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
@@ -392,7 +383,7 @@ TEST_P(OldVersion, IsWrittenAsPlainVersion23)
     const Bytes file = ReadFile(mp3);
     ASSERT_EQ(file.size(), old.size() + 3000);  // the old area is big enough: kept
     EXPECT_EQ(Slice(file, 0, old.size()), Area(3, 0, Frame("TIT2", Text("New")) + GetParam().kept, old.size()));
-    EXPECT_EQ(Slice(file, old.size()), Audio(3000));
+    EXPECT_EQ(Slice(file, old.size()), MarkedAudio(3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,7 +418,7 @@ TEST_F(WriteV2Test, ExportIsByteForByteWhatTheFileGets)
 TEST_F(WriteV2Test, ExportRefusesWhatItCannotExport)
 {
     // No tag: an empty side file and false.
-    WriteFile(mp3, Audio(3000));
+    WriteFile(mp3, MarkedAudio(3000));
     Load(mp3);
     const std::string side = dir.File("song.id2");
     EXPECT_FALSE(tag.ExportV2(side.c_str()));
@@ -450,7 +441,7 @@ TEST_F(WriteV2Test, DeleteLeavesTheAudioFirst)
     WriteFile(mp3, TaggedFile(2048, 5000, true));
     Load(mp3);
     ASSERT_TRUE(tag.DeleteV2());
-    EXPECT_EQ(ReadFile(mp3), Audio(5000) + V1Block());
+    EXPECT_EQ(ReadFile(mp3), MarkedAudio(5000) + V1Block());
     EXPECT_EQ(tag.GetFileHandle(), -1);
     EXPECT_EQ(tag.GetV2TagSize(), 0);
     EXPECT_EQ(tag.GetFileLength(), 5128);
@@ -667,7 +658,7 @@ TEST_F(WriteV2Test, SymbolicLinkIsRewrittenAtItsTarget)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     const Bytes file = ReadFile(mp3);
     EXPECT_EQ(FramesOf(file).at("TIT2"), Frame("TIT2", Text(std::string(4000, 'g'))));
-    EXPECT_EQ(Slice(file, size_t(tag.GetV2TagSize())), Audio(3000));
+    EXPECT_EQ(Slice(file, size_t(tag.GetV2TagSize())), MarkedAudio(3000));
     EXPECT_EQ(Names(links.Path()), std::vector<std::string>{"link.mp3"});
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"song.mp3"});
 
@@ -675,7 +666,7 @@ TEST_F(WriteV2Test, SymbolicLinkIsRewrittenAtItsTarget)
     ASSERT_TRUE(tag.DeleteV2());
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile(mp3), Audio(3000));
+    EXPECT_EQ(ReadFile(mp3), MarkedAudio(3000));
 }
 
 TEST_F(WriteV2Test, RewrittenFileKeepsPermissionsAndOwner)
