@@ -15,6 +15,11 @@ namespace crt {
 
 int Open(const char* path, OpenMode mode)
 {
+    return Open(path, mode, nullptr);
+}
+
+int Open(const char* path, OpenMode mode, int64_t* length)
+{
     // O_NONBLOCK keeps a FIFO given by name from hanging the open; it is
     // cleared again once the file is known to be a regular one.
     const int flags = (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
@@ -31,7 +36,12 @@ int Open(const char* path, OpenMode mode)
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // F_SETFL replaces the file status flags as a whole, and O_NONBLOCK is
+    // the only one the open set (the access mode and O_CLOEXEC are not among
+    // them): setting none clears exactly it, without asking for them first.
+    ::fcntl(fd, F_SETFL, 0);
+    if (length)
+        *length = st.st_size;
     return fd;
 }
 

@@ -15,6 +15,9 @@ enum OpenMode { ReadOnly, ReadWrite };
 enum SeekOrigin { FromStart, FromCurrent, FromEnd };
 
 int Open(const char* path, OpenMode mode);   // never creates
+// The same, giving the file's length at the open as well: the check that
+// the file is a regular one has measured it already.
+int Open(const char* path, OpenMode mode, int64_t* length);
 int Create(const char* path);                // create or empty, read-write, mode 0666 & ~umask
 int Close(int handle);
 // Bytes read or written (short counts are possible), -1 on error. Interrupted

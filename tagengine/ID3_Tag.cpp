@@ -27,7 +27,8 @@ ID3_Tag::ID3_Tag()
       V2Header(new unsigned char[10]()),
       ExtHeader(new ExtHeaderRecord()),
       V2Footer(new unsigned char[10]()),
-      V2Refusal(nullptr)
+      V2Refusal(nullptr),
+      V2AreaFileLength(-1)
 {
     FileName[0] = '\0';
     ExtHeader->Size = 0;
@@ -86,9 +87,8 @@ namespace {
 // The object describes lengths and offsets as signed 32-bit numbers; a file
 // it cannot describe is treated as one it cannot open, so nothing is ever
 // written into it from a wrapped-around offset.
-bool LengthFits(int handle, int32_t* length)
+bool LengthFits(int64_t n, int32_t* length)
 {
-    const int64_t n = crt::FileLength(handle);
     if (n < 0 || n > INT32_MAX)
         return false;
     *length = static_cast<int32_t>(n);
@@ -100,9 +100,10 @@ bool LengthFits(int handle, int32_t* length)
 static bool OpenWith(ID3_Tag& tag, crt::OpenMode mode)
 {
     tag.CloseFile();
-    int handle = tag.FileName[0] ? crt::Open(tag.FileName, mode) : -1;
+    int64_t measured = -1;
+    int handle = tag.FileName[0] ? crt::Open(tag.FileName, mode, &measured) : -1;
     int32_t length = 0;
-    if (handle >= 0 && !LengthFits(handle, &length)) {
+    if (handle >= 0 && !LengthFits(measured, &length)) {
         crt::Close(handle);
         handle = -1;
         length = 0;
@@ -147,7 +148,7 @@ void ID3_Tag::RefreshFileLength()
 {
     if (IsOpen) {
         int32_t length = 0;
-        FileLength = LengthFits(FileHandle, &length) ? length : 0;
+        FileLength = LengthFits(crt::FileLength(FileHandle), &length) ? length : 0;
         return;
     }
     OpenRead();

@@ -297,6 +297,7 @@ public:
     std::vector<TagFrame> FrameOrder;
     const char* V2Refusal;        // null while the tag can be written back whole
     std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
+    int64_t V2AreaFileLength;           // the file's length when V2Area was read
 
 private:
     // Creates (or empties) a side file for an export and returns its handle,

@@ -90,10 +90,16 @@ void ID3_Tag::EncodeFrameSizes()
 
 unsigned char ID3_Tag::FrameIndex(const char* id)
 {
-    if (!id)
+    // Every id of the table has four characters, so only an id of four
+    // before any NUL can be one of them; those are compared as one word each.
+    if (!id || strnlen(id, 4) < 4)
         return NoFrameIndex;
+    uint32_t word;
+    std::memcpy(&word, id, 4);
     for (int i = 0; i < FrameSlotCount; ++i) {
-        if (std::strncmp(id, FrameIdTable[i], 4) == 0)
+        uint32_t entry;
+        std::memcpy(&entry, FrameIdTable[i], 4);
+        if (word == entry)
             return static_cast<unsigned char>(i);
     }
     return NoFrameIndex;

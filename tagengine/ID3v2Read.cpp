@@ -67,23 +67,33 @@ bool WholeAreaResynchronised(const ID3_Tag& tag)
     return tag.V2Version < 4 && TagUnsynchronised(tag);
 }
 
-// Reads the tag area in one go: the header, and everything up to the footer
-// or the end of the file, whichever comes first.
-bool LoadArea(ID3_Tag& tag)
+// The bytes the header is read with: the whole tag area of most tags
+// without pictures comes along, so that it needs no read of its own.
+constexpr int32_t FirstRead = 4096;
+
+// Reads the tag area: the header, and everything up to the footer or the end
+// of the file (`fileLength` long), whichever comes first. The `held` bytes
+// the file begins with, read with the header, are not read again.
+bool LoadArea(ID3_Tag& tag, int64_t fileLength, const unsigned char* start = nullptr, size_t held = 0)
 {
     std::vector<unsigned char>& area = tag.V2Area;
     area.clear();
-    const int64_t fileLength = CurrentLength(tag);
     const int64_t have = std::max<int64_t>(HeaderSize, std::min<int64_t>(tag.V2TagSize, fileLength));
     try {
         area.resize(static_cast<size_t>(have));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    tag.V2AreaFileLength = fileLength;
+    held = std::min(held, area.size());
+    if (held > size_t{HeaderSize})
+        std::memcpy(area.data() + HeaderSize, start + HeaderSize, held - HeaderSize);
     std::memcpy(area.data(), tag.V2Header, HeaderSize);
-    const int32_t wanted = static_cast<int32_t>(have - HeaderSize);
-    const int32_t got = wanted > 0 ? crt::ReadAt(tag.FileHandle, area.data() + HeaderSize, wanted, HeaderSize) : 0;
-    area.resize(static_cast<size_t>(HeaderSize + std::max<int32_t>(got, 0)));
+    const size_t from = std::max(held, size_t{HeaderSize});
+    const int32_t wanted = static_cast<int32_t>(have - static_cast<int64_t>(from));
+    const int32_t got =
+        wanted > 0 ? crt::ReadAt(tag.FileHandle, area.data() + from, wanted, static_cast<int64_t>(from)) : 0;
+    area.resize(from + static_cast<size_t>(std::max<int32_t>(got, 0)));
     if (tag.FooterFlag && tag.V2TagSize <= fileLength && area.size() >= size_t{HeaderSize + FooterSize})
         area.resize(area.size() - FooterSize);
     if (WholeAreaResynchronised(tag))
@@ -143,8 +153,12 @@ bool IsIdChar(unsigned char c)
 
 bool AllZero(const std::vector<unsigned char>& bytes, size_t from, size_t to)
 {
-    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(to), [](unsigned char b) { return b == 0; });
+    // Padding is most of a typical tag area: the first byte zero and every
+    // byte equal to the one before it, which memcmp checks many at a time.
+    if (from >= to)
+        return true;
+    const unsigned char* p = bytes.data() + from;
+    return p[0] == 0 && std::memcmp(p, p + 1, to - from - 1) == 0;
 }
 
 int64_t SizeField(const unsigned char* header, int headerSize, bool syncsafe)
@@ -432,7 +446,7 @@ void ParseFrames(ID3_Tag& tag)
         tag.V2Refusal = Compressed22;
         return;
     }
-    const int64_t fileLength = CurrentLength(tag);
+    const int64_t fileLength = tag.V2AreaFileLength;
     // A tag declared past the end of the file is never written (the audio
     // would be looked for behind the end); that refusal is the writer's.
     const bool cutShort = tag.V2TagSize > fileLength;
@@ -483,6 +497,7 @@ void ID3_Tag::ClearV2()
     V2Refusal = nullptr;
     V2Area.clear();
     V2Area.shrink_to_fit();
+    V2AreaFileLength = -1;
 }
 
 void ID3_Tag::FreeFrames()
@@ -515,12 +530,20 @@ bool ID3_Tag::ReadTags()
 bool ID3_Tag::ReadV2Header()
 {
     ClearV2();
+    // A handle opened here has just been measured; one opened earlier may
+    // have seen the file grow or shrink since.
+    const bool opened = !IsOpen;
     if (!IsOpen)
         OpenRead();
     if (!IsOpen)
         return false;
+    const int64_t fileLength = opened ? FileLength : CurrentLength(*this);
 
-    if (crt::ReadAt(FileHandle, V2Header, HeaderSize, 0) != HeaderSize || std::memcmp(V2Header, "ID3", 3) != 0) {
+    unsigned char first[FirstRead];
+    const int32_t got = crt::ReadAt(FileHandle, first, FirstRead, 0);
+    if (got > 0)
+        std::memcpy(V2Header, first, static_cast<size_t>(std::min<int32_t>(got, HeaderSize)));
+    if (got < HeaderSize || std::memcmp(V2Header, "ID3", 3) != 0) {
         ClearV2();
         return true;
     }
@@ -535,7 +558,7 @@ bool ID3_Tag::ReadV2Header()
 
     ExtHeader->Size = 0;
     ExtHeaderOwned = false;
-    const bool loaded = LoadArea(*this);
+    const bool loaded = LoadArea(*this, fileLength, first, static_cast<size_t>(got));
     if (ExtHeaderFlag) {
         if (loaded)
             TakeExtHeader(*this);
@@ -559,7 +582,7 @@ bool ID3_Tag::ReadV2Frames()
     ForgetReadFrames(*this);
     V2Refusal = nullptr;
     try {
-        if (V2Area.size() < size_t{HeaderSize} && !LoadArea(*this))
+        if (V2Area.size() < size_t{HeaderSize} && !LoadArea(*this, CurrentLength(*this)))
             V2Refusal = NotReadWhole;
         else
             ParseFrames(*this);

@@ -124,6 +124,25 @@ int64_t NeededBytes(const ID3_Tag& tag, const Layout& layout)
     return needed;
 }
 
+// The first size the grid rule offers (see FirstAreaSize), for a file with
+// or without an ID3v1 block.
+int64_t FirstArea(const ID3_Tag& tag, bool hasV1)
+{
+    int64_t rest = static_cast<int64_t>(tag.FileLength) - tag.V2TagSize;
+    if (!hasV1)
+        rest += V1BlockSize;
+    int64_t over = rest % Grid;
+    if (over < 0)
+        over += Grid;
+    return Grid - over;
+}
+
+// The smallest size on the grid from `first` on that holds `needed` bytes.
+int64_t AreaOnGrid(int64_t first, int64_t needed)
+{
+    return first < needed ? first + (needed - first + Grid - 1) / Grid * Grid : first;
+}
+
 // The tag area's size and whether the file must be copied to get it.
 struct AreaPlan {
     int32_t area;
@@ -138,11 +157,13 @@ bool PlanArea(ID3_Tag& tag, const Layout& layout, AreaPlan* plan)
     if (tag.V2TagSize < 0 || tag.V2TagSize > tag.FileLength)
         return false;
     const int64_t needed = NeededBytes(tag, layout);
-    int64_t area = tag.FirstAreaSize();
-    if (area < needed)
-        area += (needed - area + Grid - 1) / Grid * Grid;
     // An area larger than needed is kept whole (the header declares it, the
     // padding fills it): shrinking a tag never costs a copy of the file.
+    // Where the grid lies depends on whether the file ends in an ID3v1
+    // block, which is only looked up when the answer decides the plan.
+    const auto grownTo = [&tag, needed](bool hasV1) { return AreaOnGrid(FirstArea(tag, hasV1), needed); };
+    const bool keptEitherWay = tag.V2TagSize >= grownTo(true) && tag.V2TagSize >= grownTo(false);
+    int64_t area = keptEitherWay ? tag.V2TagSize : grownTo(tag.HasV1());
     plan->rewrite = tag.V2TagSize < area;
     if (!plan->rewrite)
         area = tag.V2TagSize;
@@ -315,24 +336,30 @@ int32_t ID3_Tag::NeededV2Size() const
 
 int32_t ID3_Tag::FirstAreaSize()
 {
-    int64_t rest = static_cast<int64_t>(FileLength) - V2TagSize;
-    if (!HasV1())
-        rest += V1BlockSize;
-    int64_t over = rest % Grid;
-    if (over < 0)
-        over += Grid;
-    return static_cast<int32_t>(Grid - over);
+    return static_cast<int32_t>(FirstArea(*this, HasV1()));
 }
 
 bool ID3_Tag::WriteV2()
 {
     if (!CanWriteV2())
         return false;
-    const int32_t saved = ClearReadOnly();
+    // The attribute is lifted only for an open that it refused: most files
+    // are writable, and looking at it first would cost each of them a
+    // look-up of the path. A file the open takes as it is (root writes
+    // read-only files) keeps its mode untouched.
+    int32_t saved = -1;
+    bool opened = OpenReadWrite();
+    if (!opened) {
+        saved = ClearReadOnly();
+        opened = saved >= 0 && OpenReadWrite();
+    }
     bool ok = false;
-    if (OpenReadWrite()) {
+    if (opened) {
         ok = WriteIntoOpenFile(*this);
-        RefreshFileLength();
+        // A handle still open was measured when it was opened (a rewrite
+        // opens the new file again), and a write in place keeps the length.
+        if (!IsOpen)
+            RefreshFileLength();
         CloseFile();
     }
     RestoreAttributes(saved);

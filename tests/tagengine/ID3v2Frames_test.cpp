@@ -315,6 +315,7 @@ TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)
     };
     const Case cases[] = {
         {"bytes after the frames", Tag(3, 0, title + Zeros(4) + B("junk"), 30)},
+        {"a byte at the very end of the padding", Tag(3, 0, title + Zeros(40) + B({1}), 0)},
         {"an id that is no id", Tag(3, 0, title + F3("ti t", Text("x")), 30)},
         {"a frame larger than the tag", Tag(3, 0, title + B("TALB") + BigEndian(100) + B({0, 0}) + Text("short"), 0)},
         {"version 2.2 frame without a 2.3 frame", Tag(2, 0, F2("TT2", Text("Old Title")) + F2("CRM", B("abc")), 20)},

@@ -413,6 +413,48 @@ TEST_F(V2ReadTest, BodyCutShortByTheEndOfTheFileKeepsItsSizeWithZeros)
     delete[] title;
 }
 
+TEST_F(V2ReadTest, TagsEndingAnywhereAroundTheFirstReadComeOutWhole)
+{
+    // The header is read together with the first few kilobytes of the area;
+    // a picture ending before, at or after the end of that read, the frame
+    // behind it and the padding are read as they stand in the file.
+    const Bytes title = V3Frame("TIT2", B({0}) + B("Title"));
+    const Bytes album = V3Frame("TALB", B({0}) + B("Album"));
+    for (size_t picture = 3900; picture <= 4200; picture += 7) {
+        for (size_t padding : {size_t{0}, size_t{25}}) {
+            SCOPED_TRACE(std::to_string(picture) + " picture bytes, " + std::to_string(padding) + " padding");
+            Bytes image = B({0}) + B("image/png") + B({0, 3, 0});
+            for (size_t i = image.size(); i < picture; ++i)
+                image.push_back(static_cast<unsigned char>(1 + i % 253));
+            Use(Tag(3, title + V3Frame("APIC", image) + album, padding) + Zeros(300, 0xFF));
+            ASSERT_TRUE(tag.ReadV2());
+            EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+            EXPECT_EQ(Body(tag, "APIC"), image);
+            EXPECT_EQ(Body(tag, "TALB"), B({0}) + B("Album"));
+            EXPECT_EQ(Body(tag, "TIT2"), B({0}) + B("Title"));
+        }
+    }
+}
+
+TEST_F(V2ReadTest, HandleOpenedBeforeTheFileGrewReadsTheTagAsTheFileIsNow)
+{
+    // A file still being written when it was opened: its tag ran past the
+    // end then, and has all its frames by the time it is read.
+    const Bytes full = Tag(3,
+                           V3Frame("TIT2", B({0, 'T'})) + V3Frame("TPE1", B({0}) + B(std::string(6000, 'a')))
+                               + V3Frame("TALB", B({0, 'L'})),
+                           20)
+                       + Zeros(500, 0xAA);
+    Use(Bytes(full.begin(), full.begin() + 3000));
+    ASSERT_TRUE(tag.OpenRead());
+    EXPECT_EQ(tag.GetFileLength(), 3000);
+    WriteFile(path, full);
+    ASSERT_TRUE(tag.ReadV2());
+    EXPECT_EQ(Body(tag, "TPE1"), B({0}) + B(std::string(6000, 'a')));
+    EXPECT_EQ(Body(tag, "TALB"), B({0, 'L'}));
+    EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+}
+
 // ---------------------------------------------------------------- read protocol
 
 TEST_F(V2ReadTest, HeaderReadEmptiesTheSlotsAndFrameReadAddsToThem)

@@ -230,6 +230,41 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"V1And4096Area", 5000000, 4096, true, 3979, 1216, 5312}),
     [](const ::testing::TestParamInfo<AreaCase>& c) { return std::string(c.param.name); });
 
+TEST_F(WriteV2Test, TheID3v1BlockDecidesWhetherTheAreaGrows)
+{
+    // Files of one length with a 1,024-byte area, with and without an ID3v1
+    // block at the end: the grid lies 128 bytes apart, so the same area
+    // holds the same title for one of them and grows for the other.
+    const struct {
+        const char* name;
+        size_t rest;  // the bytes after the area, the block included
+        bool v1;
+        int32_t area;
+    } cases[] = {
+        {"block, area grows", 5096, true, 1048},
+        {"no block, in place", 5096, false, 1024},
+        {"block, in place", 6096, true, 1024},
+        {"no block, area grows", 6096, false, 1968},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes original = TaggedFile(1024, c.rest - (c.v1 ? 128 : 0), c.v1);
+        WriteFile(mp3, original);
+        const ino_t inode = Inode(mp3);
+        Load(mp3);
+        tag.SetV2Title("New");
+        ASSERT_TRUE(tag.WriteV2());
+
+        const Bytes file = ReadFile(mp3);
+        ASSERT_EQ(file.size(), c.area + c.rest);
+        EXPECT_EQ(Slice(file, 0, c.area), Area(3, 0, Frame("TIT2", Text("New")), size_t(c.area)));
+        EXPECT_EQ(Slice(file, c.area), Slice(original, 1024));
+        EXPECT_EQ(Inode(mp3) == inode, c.area == 1024);
+        EXPECT_EQ(tag.GetV2TagSize(), c.area);
+        EXPECT_EQ(tag.GetFileLength(), int32_t(file.size()));
+    }
+}
+
 TEST_F(WriteV2Test, WritingAgainChangesNothingAndCopiesNothing)
 {
     WriteFile(mp3, MarkedAudio(100000));

@@ -404,6 +404,24 @@ TEST(FileIO, OpenTakesOnlyExistingRegularFiles)
     EXPECT_FALSE(PathExists(missing));
 }
 
+TEST(FileIO, OpenGivesTheLengthOfTheFileItOpened)
+{
+    ScratchDir dir;
+    const std::string regular = dir.File("a.mp3");
+    WriteFile(regular, Audio(1234));
+    for (crt::OpenMode mode : {crt::ReadOnly, crt::ReadWrite}) {
+        SCOPED_TRACE(mode == crt::ReadOnly ? "read" : "read-write");
+        int64_t length = -1;
+        const int fd = crt::Open(regular.c_str(), mode, &length);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(length, 1234);
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_EQ(crt::Write(fd, "x", 1), mode == crt::ReadWrite ? 1 : -1);
+        crt::Close(fd);
+        EXPECT_EQ(crt::Open(dir.Path().c_str(), mode, &length), -1);
+    }
+}
+
 TEST(FileIO, RenameNoReplaceNeverReplacesATarget)
 {
     ScratchDir dir;
