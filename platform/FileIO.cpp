@@ -11,6 +11,33 @@
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 
+namespace {
+
+// Moves count bytes through step(at, left, done), which is one read or write
+// call, until all are through, the file ends, or an error that is not an
+// interrupted call; what moved before an error still counts.
+template <typename Byte, typename Step>
+int32_t Transfer(Byte* buffer, int32_t count, Step step)
+{
+    if (count < 0)
+        return -1;
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = step(buffer + done, static_cast<size_t>(count - done), done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
 namespace crt {
 
 int Open(const char* path, OpenMode mode)
@@ -61,83 +88,34 @@ int Close(int handle)
 
 int32_t Read(int handle, void* buffer, int32_t count)
 {
-    if (count < 0)
-        return -1;
-    auto* p = static_cast<char*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(handle, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    return Transfer(static_cast<char*>(buffer), count, [handle](char* at, size_t n, int32_t) {
+        return ::read(handle, at, n);
+    });
 }
 
 int32_t Write(int handle, const void* buffer, int32_t count)
 {
-    if (count < 0)
-        return -1;
-    const auto* p = static_cast<const char*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(handle, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    return Transfer(static_cast<const char*>(buffer), count, [handle](const char* at, size_t n, int32_t) {
+        return ::write(handle, at, n);
+    });
 }
 
 int32_t ReadAt(int handle, void* buffer, int32_t count, int64_t offset)
 {
-    if (count < 0 || offset < 0)
+    if (offset < 0)
         return -1;
-    auto* p = static_cast<char*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    return Transfer(static_cast<char*>(buffer), count, [handle, offset](char* at, size_t n, int32_t done) {
+        return ::pread(handle, at, n, static_cast<off_t>(offset + done));
+    });
 }
 
 int32_t WriteAt(int handle, const void* buffer, int32_t count, int64_t offset)
 {
-    if (count < 0 || offset < 0)
+    if (offset < 0)
         return -1;
-    const auto* p = static_cast<const char*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n =
-            ::pwrite(handle, p + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    return Transfer(static_cast<const char*>(buffer), count, [handle, offset](const char* at, size_t n, int32_t done) {
+        return ::pwrite(handle, at, n, static_cast<off_t>(offset + done));
+    });
 }
 
 int64_t Seek(int handle, int64_t offset, SeekOrigin origin)
