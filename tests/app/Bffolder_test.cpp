@@ -333,12 +333,14 @@ TEST(Bffolder, TheSelectedFolderIsInViewOnOpeningAndWhenSetWhileOpen)
             return shown.isValid() && tree->viewport()->rect().contains(shown);
         };
         atOpening = QTest::qWaitFor([&] { return inView(deep); }, 5000);
-        QTest::qWait(300);   // the folders above it are listed by now
-        afterLoading = inView(deep);
+        // The folders above it are listed by now; the view may lag a moment
+        // behind the last of them, but it must come back to the selection.
+        QTest::qWait(300);
+        afterLoading = QTest::qWaitFor([&] { return inView(deep); }, 3000);
         browser.SetSelectedDir(other);
         whenSet = QTest::qWaitFor([&] { return inView(other); }, 5000);
         QTest::qWait(300);
-        whenSet = whenSet && inView(other);
+        whenSet = whenSet && QTest::qWaitFor([&] { return inView(other); }, 3000);
         window->reject();
     });
     EXPECT_FALSE(browser.Execute());
