@@ -4,6 +4,8 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
+#include "ID3v2Format.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,15 +17,10 @@
 
 namespace {
 
-constexpr int HeaderSize = 10;
-constexpr int FooterSize = 10;
-constexpr int ExtLeadSize = 5;
-constexpr int FrameHeaderSize = 10;
+using namespace id3v2;
+
 constexpr int V22HeaderSize = 6;
-constexpr unsigned char UnsyncBit = 0x80;
-constexpr unsigned char ExtHeaderBit = 0x40;
 constexpr unsigned char V22CompressionBit = 0x40;
-constexpr unsigned char FooterBit = 0x10;
 constexpr unsigned char FrameUnsyncBit = 0x02;  // version 4, second flag byte
 
 // Why a tag cannot be written back whole; the window puts these into its
@@ -350,12 +347,6 @@ bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEnd
     return true;
 }
 
-bool IsMark(const std::vector<unsigned char>& body, size_t at)
-{
-    return at + 1 < body.size()
-           && ((body[at] == 0xFF && body[at + 1] == 0xFE) || (body[at] == 0xFE && body[at + 1] == 0xFF));
-}
-
 // Whether the description that begins at `at` (after the encoding byte, and
 // for a comment the language) is empty.
 bool EmptyDescription(const std::vector<unsigned char>& body, size_t at)
@@ -364,7 +355,7 @@ bool EmptyDescription(const std::vector<unsigned char>& body, size_t at)
         return true;
     if (body[0] != 1 && body[0] != 2)
         return body[at] == 0;
-    if (IsMark(body, at))
+    if (TextCodec::StartsWithMark(body.data() + at, body.size() - at))
         at += 2;
     return at + 1 >= body.size() || (body[at] == 0 && body[at + 1] == 0);
 }

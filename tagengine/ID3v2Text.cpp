@@ -68,8 +68,7 @@ int AfterThreeZeros(const unsigned char* body, int from, int end, int textOffset
 
 bool IsMark(const unsigned char* body, int at, int end)
 {
-    return at + 1 < end
-           && ((body[at] == 0xFF && body[at + 1] == 0xFE) || (body[at] == 0xFE && body[at + 1] == 0xFF));
+    return at < end && TextCodec::StartsWithMark(body + at, static_cast<size_t>(end - at));
 }
 
 // Where the text after a UTF-16 description begins. The three-zero scan
@@ -130,6 +129,32 @@ const FrameSlot* PresentSlot(const ID3_Tag& tag, const char* id)
     if (!slot.Present || !slot.Body || slot.DataSize < 1)
         return nullptr;
     return &slot;
+}
+
+// The address of the "WXXX" frame, after its description. It is 8-bit
+// whatever the description's encoding; `wide` marks an address another
+// program wrote in UTF-16 itself (a mark in encoding 1, a zero high byte in
+// encoding 2).
+struct UrlText {
+    const unsigned char* bytes = nullptr;
+    int count = 0;
+    unsigned char encoding = 0;
+    bool wide = false;
+};
+
+bool FindUrl(const ID3_Tag& tag, UrlText& url)
+{
+    const FrameSlot* slot = PresentSlot(tag, "WXXX");
+    if (!slot)
+        return false;
+    const int start = TextStart(*slot, 1, true);
+    if (start == NotFound)
+        return false;
+    url.encoding = slot->Body[0];
+    url.bytes = slot->Body + start;
+    url.count = slot->DataSize - start;
+    url.wide = (url.encoding == 1 && IsMark(url.bytes, 0, url.count)) || (url.encoding == 2 && url.bytes[0] == 0);
+    return true;
 }
 
 // Fills the slot of the id with a whole body, or empties it for an empty
@@ -249,22 +274,13 @@ char* ID3_Tag::GetV2EncodedBy() const { return GetTextFrame("TENC"); }
 
 char* ID3_Tag::GetV2Url() const
 {
-    // The URL of a "WXXX" frame is 8-bit whatever the description's encoding;
-    // only a URL that another program wrote in UTF-16 itself (a mark in
-    // encoding 1, a zero high byte in encoding 2) is narrowed.
-    const FrameSlot* slot = PresentSlot(*this, "WXXX");
-    if (!slot)
+    // Only an address written in UTF-16 itself is narrowed.
+    UrlText url;
+    if (!FindUrl(*this, url))
         return NewEmptyText();
-    const int start = TextStart(*slot, 1, true);
-    if (start == NotFound)
-        return NewEmptyText();
-    const unsigned char encoding = slot->Body[0];
-    const unsigned char* url = slot->Body + start;
-    const int count = slot->DataSize - start;
-    const bool wide = (encoding == 1 && IsMark(url, 0, count)) || (encoding == 2 && url[0] == 0);
-    if (wide)
-        return WideToNarrow(url, count, encoding == 1);
-    return NewText(url, count);
+    if (url.wide)
+        return WideToNarrow(url.bytes, url.count, url.encoding == 1);
+    return NewText(url.bytes, url.count);
 }
 
 char* ID3_Tag::WideToNarrow(const unsigned char* text, int byteCount, bool markExpected)
@@ -324,18 +340,11 @@ std::string DecodedText(const ID3_Tag& tag, const char* id, int skip, bool hasDe
 // frame of encoding 3 holds as UTF-8.
 std::string DecodedUrl(const ID3_Tag& tag)
 {
-    const FrameSlot* slot = PresentSlot(tag, "WXXX");
-    if (!slot)
+    UrlText url;
+    if (!FindUrl(tag, url))
         return std::string();
-    const int start = TextStart(*slot, 1, true);
-    if (start == NotFound)
-        return std::string();
-    const unsigned char encoding = slot->Body[0];
-    const unsigned char* url = slot->Body + start;
-    const int count = slot->DataSize - start;
-    const bool wide = (encoding == 1 && IsMark(url, 0, count)) || (encoding == 2 && url[0] == 0);
-    const unsigned char read = wide || encoding == TextCodec::Utf8 ? encoding : TextCodec::Latin1;
-    return TextCodec::DecodeToUtf8(url, static_cast<size_t>(count), read);
+    const unsigned char read = url.wide || url.encoding == TextCodec::Utf8 ? url.encoding : TextCodec::Latin1;
+    return TextCodec::DecodeToUtf8(url.bytes, static_cast<size_t>(url.count), read);
 }
 
 std::string Encoded(const std::string& utf8, unsigned char encoding)

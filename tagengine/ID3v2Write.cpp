@@ -12,6 +12,7 @@
 
 #include "FileIO.h"
 #include "FileReplace.h"
+#include "ID3v2Format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,20 +21,15 @@
 
 namespace {
 
+using namespace id3v2;
+
 constexpr int32_t Grid = 2048;
 constexpr int32_t V1BlockSize = 128;
-constexpr int32_t HeaderSize = 10;
-constexpr int32_t FooterSize = 10;
-constexpr int32_t FrameHeaderSize = 10;
-constexpr int32_t ExtLeadSize = 5;
 constexpr int32_t ZeroBufferSize = 65536;
 // The largest number a syncsafe size field can hold: a bigger area or a
 // bigger version-4 frame would be declared with its top bits cut off, and
 // every reader would then take part of the tag for audio or the reverse.
 constexpr int64_t MaxSyncsafe = 0x0FFFFFFF;
-constexpr unsigned char ExtHeaderBit = 0x40;
-constexpr unsigned char FooterBit = 0x10;
-constexpr unsigned char UnsyncBit = 0x80;
 
 // What the tag area will hold around the frames.
 struct Layout {

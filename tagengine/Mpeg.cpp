@@ -42,10 +42,10 @@ char* CopyText(const char* text)
     return result;
 }
 
+// The VBR headers' fields are unsigned; the engine's reader gives their bits.
 uint32_t BigEndian32(const unsigned char* p)
 {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+    return static_cast<uint32_t>(ID3_Tag::ReadBigEndian32(p));
 }
 
 bool IsMpeg1(const MpegHeaderInfo& h) { return h.VersionId == 3; }

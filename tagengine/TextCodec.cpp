@@ -174,6 +174,11 @@ std::string DecodeToUtf8(const unsigned char* bytes, size_t count, unsigned char
     }
 }
 
+bool StartsWithMark(const unsigned char* bytes, size_t count)
+{
+    return count >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+}
+
 std::string Latin1ToUtf8(const std::string& latin1)
 {
     std::string out;

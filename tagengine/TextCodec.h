@@ -25,6 +25,9 @@ constexpr unsigned char Utf8 = 3;
 // which is no character, is dropped.
 std::string DecodeToUtf8(const unsigned char* bytes, size_t count, unsigned char encoding);
 
+// True when the bytes begin with a UTF-16 byte-order mark, either one.
+bool StartsWithMark(const unsigned char* bytes, size_t count);
+
 std::string Latin1ToUtf8(const std::string& latin1);
 
 // True when every character of the UTF-8 text is in ISO-8859-1.
