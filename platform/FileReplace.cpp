@@ -1,5 +1,7 @@
 #include "FileReplace.h"
 
+#include "FileIO.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -59,21 +61,13 @@ int64_t CopyThroughBuffer(int from, off_t at, int to)
         return -1;
     int64_t copied = 0;
     for (;;) {
-        const ssize_t n = ::pread(from, buffer.get(), CopyChunk, at);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const int32_t n = crt::ReadAt(from, buffer.get(), static_cast<int32_t>(CopyChunk), at);
         if (n < 0)
             return -1;
         if (n == 0)
             return copied;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.get() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return -1;
-            done += w;
-        }
+        if (crt::Write(to, buffer.get(), n) != n)
+            return -1;
         at += n;
         copied += n;
     }
@@ -147,17 +141,8 @@ int32_t FileReplacement::Write(const void* data, int32_t count)
 {
     if (fd_ < 0 || count < 0 || !StepAllowed(ReplaceStep::WriteTemp))
         return -1;
-    const auto* p = static_cast<const char*>(data);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    // A part written is as good as none: the copy is thrown away.
+    return crt::Write(fd_, data, count) == count ? count : -1;
 }
 
 int64_t FileReplacement::CopyRest(int handle, int64_t offset)
