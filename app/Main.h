@@ -250,8 +250,9 @@ public:
     bool RenameItemFile(const QString& Name, int Row);
     QString GetItemOriginalName(int Row);
     // Builds the row's new name from the panels by the rename scheme and
-    // renames its file to it.
-    void RenameItem(int Row);
+    // renames its file to it; with SaveFirst the panels are saved into the
+    // file once the rename's question has been answered Yes.
+    void RenameItem(int Row, bool SaveFirst = false);
     // Helpers of the passes over the rows.
     int SelectedRowCount();
     bool IsRow(int Row);
@@ -280,9 +281,6 @@ private:
 
     bool firstShowDone_ = false;
     bool closeDone_ = false;
-    // Rename's save of the current file with save-on-rename, made once the
-    // rename's question has been answered.
-    bool saveBeforeRename_ = false;
 };
 
 // ---- the seven windows, created once at start and kept until the end

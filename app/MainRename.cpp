@@ -94,7 +94,7 @@ bool TMainForm::RenameItemFile(const QString& Name, int Row)
     return false;
 }
 
-void TMainForm::RenameItem(int Row)
+void TMainForm::RenameItem(int Row, bool SaveFirst)
 {
     if (!IsRow(Row))
         return;
@@ -109,7 +109,7 @@ void TMainForm::RenameItem(int Row)
     if (ConfirmOnRename->isChecked()
         && !AskYesNo(QStringLiteral("Old filename:\n") + caption + QStringLiteral("\n\nNew filename:\n") + name))
         return;
-    if (saveBeforeRename_) {
+    if (SaveFirst) {
         SaveItem(Row);
         TagFile->CloseFile();
     }
@@ -147,7 +147,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     // With save-on-rename the current file gets the panels without a
     // question, but only once the rename's own question (RenameItem) has been
     // answered Yes: No must leave the file as it was.
-    saveBeforeRename_ = IsRow(CurrentItem) && SaveOnRen->isChecked();
+    const bool saveFirst = IsRow(CurrentItem) && SaveOnRen->isChecked();
     if (IsRow(CurrentItem) && !SaveOnRen->isChecked()
         && AskYesNo(QStringLiteral("Save current ID3 info before proceeding?")))
         SaveItem(CurrentItem);
@@ -160,8 +160,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
             TrackV2->setText(QLatin1Char('0') + TrackV2->text());
     }
     TagFile->CloseFile();   // no handle of ours may stay on a file being renamed
-    RenameItem(CurrentItem);
-    saveBeforeRename_ = false;
+    RenameItem(CurrentItem, saveFirst);
     if (OptionsForm->AutoAdvanceRename->isChecked())
         SetRowSelected(CurrentItem, false);
 
