@@ -14,12 +14,16 @@
 //      place; beside it the copy the rewrite cannot do without, flushed:
 //      copy_file_range plus fsync, read/write through a 1 MiB buffer plus
 //      fsync, and the programs cp plus sync -f (process starts included).
+//      The engine's save returns before the replaced file's blocks are freed
+//      (a thread of the file layer lets go of it); the time that takes is
+//      printed beside it and kept out of the other sides' timings.
 //
 //   bench_write [FILES] [MEGABYTES] [ROUNDS]     (default 500 50 7)
 //
 // Each figure is the median of ROUNDS rounds, the order of the sides
 // alternating. Everything happens in a fresh folder under $TMPDIR (or /tmp),
 // removed at the end.
+#include "FileReplace.h"
 #include "ID3_Tag.h"
 #include "ScratchFolder.h"
 
@@ -304,7 +308,7 @@ int Growing(const std::string& folder, int megabytes, int rounds)
     // The sides: 0 the engine's growing write, 1 copy_file_range, 2 the
     // buffered copy, 3 cp and sync.
     constexpr int Sides = 4;
-    std::vector<double> times[Sides];
+    std::vector<double> times[Sides], releases;
     ID3_Tag tag;
     for (int round = 0; round < rounds; ++round) {
         for (int step = 0; step < Sides; ++step) {
@@ -321,12 +325,20 @@ int Growing(const std::string& folder, int megabytes, int rounds)
                 tag.SetV2Comment(comment.c_str());
                 start = Clock::now();
                 ok = tag.WriteV2() && tag.GetV2TagSize() > before;
+                // The save returns before the old file's blocks are freed;
+                // that is waited for outside the timing, so it cannot slow
+                // the next side down, and shown beside it.
+                const Clock::time_point saved = Clock::now();
+                times[side].push_back(Seconds(start, saved));
+                crt::WaitForReleases();
+                releases.push_back(Seconds(saved, Clock::now()));
             } else if (side == 3) {
                 ok = CpAndSync(path, copy);
             } else {
                 ok = PlainCopy(path, copy, side == 1);
             }
-            times[side].push_back(Seconds(start, Clock::now()));
+            if (side != 0)
+                times[side].push_back(Seconds(start, Clock::now()));
             ::unlink(copy.c_str());
             if (!ok) {
                 std::fprintf(stderr, "bench_write: %s failed\n", side == 0 ? "the growing write" : "a copy");
@@ -340,7 +352,8 @@ int Growing(const std::string& folder, int megabytes, int rounds)
     const double rewrite = Median(times[0]) * 1e3;
     std::printf("growing write of one %d MB file (%lld bytes at the end), median of %d rounds:\n", megabytes,
                 static_cast<long long>(size), rounds);
-    std::printf("  engine (whole-file rewrite)               %8.1f ms\n", rewrite);
+    std::printf("  engine (whole-file rewrite)               %8.1f ms   (then %.1f ms in the background freeing the old file)\n",
+                rewrite, Median(releases) * 1e3);
     const char* names[Sides] = {"", "copy_file_range + fsync", "read/write 1 MiB + fsync", "cp + sync -f"};
     for (int side = 1; side < Sides; ++side) {
         const double t = Median(times[side]) * 1e3;

@@ -26,6 +26,7 @@
 // ID3v1 block met an ID3v1 delete not once in 29 000 runs), while with the
 // hash every mutation of a file tries another operation and other edits.
 #include "FuzzFiles.h"
+#include "FileReplace.h"
 #include "ID3_Tag.h"
 
 #include <cstdint>
@@ -450,6 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case OperationCount: break;
         }
         tag.CloseFile();
+        crt::WaitForReleases();  // a replaced input is let go of in the background
         RequireTidyFolder(plan.op == ExportV2);
     }
     ::unlink(SidePath.c_str());

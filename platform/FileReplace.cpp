@@ -4,9 +4,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +52,51 @@ void SyncFolder(const std::string& folder)
     // then, so the file is replaced either way and this is not a failure.
     ::fsync(dir);
     ::close(dir);
+}
+
+// ---- letting go of replaced files
+// Freeing the blocks of a replaced file is work for the kernel (about 20 ms
+// for 50 MB on an ext4 disk mounted with discard) that nobody has to wait for:
+// the old file is held open across the rename and let go on a thread of its
+// own, where the last close frees it. Until then it has no name, so nothing
+// can see or reach it; after a crash the file system reclaims it.
+// Never destroyed: a release may still be running while the program exits.
+std::mutex& ReleaseMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::condition_variable& ReleaseDone()
+{
+    static auto* done = new std::condition_variable;
+    return *done;
+}
+
+int g_pendingReleases = 0;  // guarded by ReleaseMutex()
+
+void ReleaseFinished()
+{
+    std::lock_guard<std::mutex> lock(ReleaseMutex());
+    if (--g_pendingReleases == 0)
+        ReleaseDone().notify_all();
+}
+
+void ReleaseLater(int fd)
+{
+    {
+        std::lock_guard<std::mutex> lock(ReleaseMutex());
+        ++g_pendingReleases;
+    }
+    try {
+        std::thread([fd] {
+            ::close(fd);
+            ReleaseFinished();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+        ReleaseFinished();
+    }
 }
 
 constexpr int MaxTempAttempts = 1000;
@@ -202,13 +251,26 @@ bool FileReplacement::Commit()
         Discard();
         return false;
     }
+    // Held only to be let go of later; when it cannot be opened, the rename
+    // frees the old file itself.
+    const int old = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (!StepAllowed(ReplaceStep::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        if (old >= 0)
+            ::close(old);
         Discard();
         return false;
     }
     temp_.clear();
     SyncFolder(FolderOf(target_));
+    if (old >= 0)
+        ReleaseLater(old);
     return true;
+}
+
+void WaitForReleases()
+{
+    std::unique_lock<std::mutex> lock(ReleaseMutex());
+    ReleaseDone().wait(lock, [] { return g_pendingReleases == 0; });
 }
 
 void FileReplacement::Discard()

@@ -38,7 +38,8 @@ public:
     // Gives the temporary file the target's permission bits and, where the
     // system allows it, its owner and group; flushes it to disk; renames it
     // over the target; flushes the folder. On failure the target is untouched
-    // and the temporary file is gone.
+    // and the temporary file is gone. The replaced file's blocks are freed in
+    // the background after the call returns (see WaitForReleases).
     bool Commit();
 
     // Closes and removes the temporary file; harmless when there is none.
@@ -57,6 +58,10 @@ private:
 // until one can be created exclusively. Hidden, so that an orphan left by a
 // power cut does not show up in the file list.
 std::string TempCandidate(const std::string& folder, int n);
+
+// Waits until every file replaced by a commit so far has been let go of (its
+// blocks freed), for callers that measure or count what a save leaves behind.
+void WaitForReleases();
 
 // True when both paths name the same existing file (after following links).
 bool SameFile(const char* a, const char* b);

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,6 +75,46 @@ TEST(FileCopy, CopyRestTakesEverythingFromTheOffsetOrNothing)
     EXPECT_FALSE(PathExists(temp));
     EXPECT_EQ(ReadFile(path), B("NEW") + Bytes(original.begin() + 1000, original.end()));
     crt::Close(fd);
+}
+
+size_t OpenDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// The replaced file is held across the rename and let go of later; a commit
+// must neither keep it open for good nor lose the new content meanwhile.
+TEST(FileCopy, ACommitLetsGoOfTheReplacedFile)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("song.mp3");
+    const Bytes original = Pattern(256 * 1024);
+    WriteFile(path, original);
+    crt::WaitForReleases();
+    const size_t before = OpenDescriptors();
+    for (const bool renameFails : {false, true}) {
+        SCOPED_TRACE(renameFails ? "refused rename" : "rename");
+        g_failing = crt::ReplaceStep::Rename;
+        crt::SetReplaceFaultHook(renameFails ? FailStep : nullptr);
+        const int fd = crt::Open(path.c_str(), crt::ReadOnly);
+        ASSERT_GE(fd, 0);
+        const Bytes expected = renameFails ? ReadFile(path) : B("NEW") + Bytes(original.begin() + 10, original.end());
+        {
+            crt::FileReplacement copy;
+            ASSERT_TRUE(copy.Begin(path.c_str()));
+            ASSERT_EQ(copy.Write("NEW", 3), 3);
+            ASSERT_GE(copy.CopyRest(fd, 10), 0);
+            crt::Close(fd);
+            EXPECT_EQ(copy.Commit(), !renameFails);
+        }
+        crt::SetReplaceFaultHook(nullptr);
+        EXPECT_EQ(ReadFile(path), expected);
+        crt::WaitForReleases();
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
 }
 
 }  // namespace
