@@ -30,6 +30,7 @@ const char* const FrameTooLarge = "its ID3v2 tag holds a frame larger than the t
 const char* const NoV23Frame = "its version-2.2 tag holds a frame that version 2.3 has no frame for";
 const char* const Compressed22 = "its version-2.2 tag is compressed";
 const char* const NotReadWhole = "its ID3v2 tag could not be read whole";
+const char* const PastTheEnd = "its ID3v2 tag is declared larger than the file";
 
 // The length of the file behind the handle now; what the object measured at
 // open time when the handle cannot tell.
@@ -439,7 +440,8 @@ void ParseFrames(ID3_Tag& tag)
     }
     const int64_t fileLength = tag.V2AreaFileLength;
     // A tag declared past the end of the file is never written (the audio
-    // would be looked for behind the end); that refusal is the writer's.
+    // would be looked for behind the end): the writer refuses it, and the
+    // refusal says so, whatever the frames that are there look like.
     const bool cutShort = tag.V2TagSize > fileLength;
     const size_t end = cutShort ? static_cast<size_t>(tag.V2TagSize - (tag.FooterFlag ? FooterSize : 0))
                                 : tag.V2Area.size();
@@ -463,8 +465,7 @@ void ParseFrames(ID3_Tag& tag)
         if (MakeFrame(tag, span, headerSize, bigEndianSizes, frame, &fault))
             Place(tag, std::move(frame));
     }
-    if (!cutShort)
-        tag.V2Refusal = fault;
+    tag.V2Refusal = cutShort ? PastTheEnd : fault;
 }
 
 }  // namespace

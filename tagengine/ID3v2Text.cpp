@@ -120,15 +120,43 @@ int TextStart(const FrameSlot& slot, int skip, bool hasDescription)
     return start;
 }
 
-const FrameSlot* PresentSlot(const ID3_Tag& tag, const char* id)
+// How many bytes the frame's format flags put in front of its content: a
+// group byte, and in version 2.4 a data length indicator (version 2.3 puts
+// its decompressed size there only for compression). -1 for a compressed or
+// encrypted body, whose stored bytes are no text.
+int FlagBytesInFront(const ID3_Tag& tag, const FrameSlot& slot)
+{
+    const unsigned char format = slot.FlagBytes[1];
+    if (tag.V2Version == 4) {
+        if (format & 0x0C)  // compression, encryption
+            return -1;
+        return ((format & 0x40) ? 1 : 0) + ((format & 0x01) ? 4 : 0);  // group, data length
+    }
+    if (tag.V2Version == 3) {
+        if (format & 0xC0)  // compression, encryption
+            return -1;
+        return (format & 0x20) ? 1 : 0;  // group
+    }
+    return 0;
+}
+
+// The slot of the id as its text is read: the frame's content, past the
+// bytes its flags put in front of it. Body points into the slot's own body.
+bool PresentSlot(const ID3_Tag& tag, const char* id, FrameSlot& content)
 {
     const unsigned char index = ID3_Tag::FrameIndex(id);
     if (index == NoFrameIndex)
-        return nullptr;
+        return false;
     const FrameSlot& slot = tag.Frames[index];
     if (!slot.Present || !slot.Body || slot.DataSize < 1)
-        return nullptr;
-    return &slot;
+        return false;
+    const int inFront = FlagBytesInFront(tag, slot);
+    if (inFront < 0 || slot.DataSize - inFront < 1)
+        return false;
+    content = slot;
+    content.Body = slot.Body + inFront;
+    content.DataSize = slot.DataSize - inFront;
+    return true;
 }
 
 // The address of the "WXXX" frame, after its description. It is 8-bit
@@ -144,9 +172,10 @@ struct UrlText {
 
 bool FindUrl(const ID3_Tag& tag, UrlText& url)
 {
-    const FrameSlot* slot = PresentSlot(tag, "WXXX");
-    if (!slot)
+    FrameSlot content;
+    if (!PresentSlot(tag, "WXXX", content))
         return false;
+    const FrameSlot* slot = &content;
     const int start = TextStart(*slot, 1, true);
     if (start == NotFound)
         return false;
@@ -155,6 +184,19 @@ bool FindUrl(const ID3_Tag& tag, UrlText& url)
     url.count = slot->DataSize - start;
     url.wide = (url.encoding == 1 && IsMark(url.bytes, 0, url.count)) || (url.encoding == 2 && url.bytes[0] == 0);
     return true;
+}
+
+// The language of the comment the panel shows, which a comment typed over it
+// keeps: written as "eng", a German comment would become a second English
+// one beside the English comment the tag may have, and readers that hold one
+// comment per language and description merge the two. "eng" for a tag
+// without a comment.
+std::string CommentLanguage(const ID3_Tag& tag)
+{
+    FrameSlot content;
+    if (!PresentSlot(tag, "COMM", content) || content.DataSize < 4)
+        return "eng";
+    return std::string(reinterpret_cast<const char*>(content.Body) + 1, 3);
 }
 
 // Fills the slot of the id with a whole body, or empties it for an empty
@@ -209,7 +251,13 @@ void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char*
 void ID3_Tag::SetV2Title(const char* text) { SetFrame("TIT2", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2Artist(const char* text) { SetFrame("TPE1", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2Album(const char* text) { SetFrame("TALB", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Comment(const char* text) { SetFrame("COMM", NoFlags, text, 5, CommentPrefix); }
+void ID3_Tag::SetV2Comment(const char* text)
+{
+    unsigned char prefix[5];
+    std::memcpy(prefix, CommentPrefix, sizeof prefix);
+    std::memcpy(prefix + 1, CommentLanguage(*this).data(), 3);
+    SetFrame("COMM", NoFlags, text, 5, prefix);
+}
 void ID3_Tag::SetV2Track(const char* text) { SetFrame("TRCK", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2Year(const char* text)
 {
@@ -242,9 +290,10 @@ void ID3_Tag::SetV2TrackNumber(int track)
 
 char* ID3_Tag::ExtractFrameText(const char* id, int skip, bool hasDescription) const
 {
-    const FrameSlot* slot = PresentSlot(*this, id);
-    if (!slot)
+    FrameSlot content;
+    if (!PresentSlot(*this, id, content))
         return NewEmptyText();
+    const FrameSlot* slot = &content;
     const int start = TextStart(*slot, skip, hasDescription);
     if (start == NotFound)
         return NewEmptyText();
@@ -325,9 +374,10 @@ const PanelFrame& FrameOf(ID3_Tag::PanelField field)
 
 std::string DecodedText(const ID3_Tag& tag, const char* id, int skip, bool hasDescription)
 {
-    const FrameSlot* slot = PresentSlot(tag, id);
-    if (!slot)
+    FrameSlot content;
+    if (!PresentSlot(tag, id, content))
         return std::string();
+    const FrameSlot* slot = &content;
     const int start = TextStart(*slot, skip, hasDescription);
     if (start == NotFound)
         return std::string();
@@ -356,13 +406,14 @@ std::string Encoded(const std::string& utf8, unsigned char encoding)
     }
 }
 
-// The body of a panel frame: the encoding byte, a comment's language and
-// empty description in that encoding, then the text.
-std::string TextFrameBody(unsigned char encoding, bool isComment, const std::string& utf8)
+// The body of a panel frame: the encoding byte, a comment's language (when
+// `language` is not empty) and empty description in that encoding, then the
+// text.
+std::string TextFrameBody(unsigned char encoding, const std::string& language, const std::string& utf8)
 {
     std::string body(1, static_cast<char>(encoding));
-    if (isComment)
-        body += encoding == TextCodec::Utf16 ? std::string("eng\xFF\xFE\0\0", 7) : std::string("eng\0", 4);
+    if (!language.empty())
+        body += language + (encoding == TextCodec::Utf16 ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0'));
     return body + Encoded(utf8, encoding);
 }
 
@@ -455,11 +506,12 @@ void ID3_Tag::SetV2FullText(PanelField field, const char* text)
         if (V2Version == 4) {
             const std::string date = DecodedText(*this, "TDRC", 1, false);
             const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(YearLength) : value;
-            StoreFrame(*this, "TDRC", NoFlags, TextFrameBody(V2EncodingFor(kept.c_str()), false, kept));
+            StoreFrame(*this, "TDRC", NoFlags, TextFrameBody(V2EncodingFor(kept.c_str()), std::string(), kept));
         }
         if (std::strcmp(V2YearFrameId(), "TYER") != 0)
             return;
         id = "TYER";
     }
-    StoreFrame(*this, id, NoFlags, TextFrameBody(V2EncodingFor(value.c_str()), field == PanelField::Comment, value));
+    const std::string language = field == PanelField::Comment ? CommentLanguage(*this) : std::string();
+    StoreFrame(*this, id, NoFlags, TextFrameBody(V2EncodingFor(value.c_str()), language, value));
 }

@@ -266,6 +266,100 @@ TEST_F(FramesTest, ACommentSaveReplacesOnlyTheUsersComment)
     EXPECT_EQ(Find(ReadFile(mp3), norm + other), size_t{10});
 }
 
+TEST_F(FramesTest, ACommentSaveKeepsTheLanguageOfTheCommentShown)
+{
+    // The comment shown is the German one; written back as "eng" it would
+    // be a second English comment without a description beside the one
+    // the tag has, and readers that hold one comment per language and
+    // description merge the two into one.
+    const Bytes norm = F3("COMM", Comment("eng", "iTunNORM", " 0000031C"));
+    const Bytes english = F3("COMM", Comment("eng", "", "Mine"));
+    for (const bool fullText : {false, true}) {
+        for (const int version : {3, 4}) {
+            SCOPED_TRACE(std::string(fullText ? "full text" : "bytes") + ", version " + std::to_string(version));
+            const Bytes german = F3("COMM", Comment("deu", "", "Meins"));
+            Load(Tag(version, 0, norm + german + english, 200) + MarkedAudio(500));
+            ASSERT_EQ(Taken(tag.GetV2Comment()), "Meins");
+            if (fullText)
+                tag.SetV2FullText(ID3_Tag::PanelField::Comment, "Neu \xE2\x98\x83");
+            else
+                tag.SetV2Comment("Neu");
+            ASSERT_TRUE(tag.WriteV2());
+            const Bytes file = ReadFile(mp3);
+            Bytes changed = B({0}) + B("deu") + B({0}) + B("Neu");
+            if (fullText)
+                changed = version == 3 ? B({1}) + B("deu") + B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'N', 0, 'e', 0, 'u', 0, ' ', 0,
+                                                                     0x03, 0x26})
+                                       : B({3}) + B("deu") + B({0}) + B("Neu \xE2\x98\x83");
+            EXPECT_EQ(Find(file, norm + F3("COMM", changed) + english), size_t{10});
+        }
+    }
+}
+
+// The bytes that a frame's format flags put in front of its content (a
+// group byte, a data length indicator) are no text; a compressed or
+// encrypted body shows nothing rather than its stored bytes. Every one of
+// these frames is kept as it was.
+TEST_F(FramesTest, FormatFlagBytesAreNotReadAsText)
+{
+    const Bytes title4 = F4("TIT2", Syncsafe(10) + Text("Old Title"), B({0, 0x01}));
+    const Bytes artist4 = F4("TPE1", B({0x05}) + Text("Grouped"), B({0, 0x40}));
+    const Bytes album4 = F4("TALB", B({0x05}) + Syncsafe(6) + Text("Album"), B({0, 0x41}));
+    const Bytes composer4 = F4("TCOM", Syncsafe(40) + B({0x78, 0x9C, 1, 2, 3}), B({0, 0x09}));
+    const Bytes date4 = F4("TDRC", Syncsafe(11) + Text("2003-04-05"), B({0, 0x01}));
+    const Bytes comment4 = F4("COMM", Syncsafe(10) + Comment("deu", "", "Meins"), B({0, 0x01}));
+    const Bytes album3 = F3("TALB", B({0x07}) + Text("Album"), B({0, 0x20}));
+    const Bytes composer3 = F3("TCOM", BigEndian(0x01020304) + B({0x78, 0x9C, 1, 2, 3}), B({0, 0x80}));
+    const Bytes encoded3 = F3("TENC", B({0x01}) + B({0, 'x', 'y'}), B({0, 0x40}));
+    struct Case {
+        const char* name;
+        Bytes tag;
+        std::string title, artist, album, composer, year, comment;
+    };
+    const Case cases[] = {
+        {"version 4", Tag(4, 0, title4 + artist4 + album4 + composer4 + date4 + comment4, 50), "Old Title", "Grouped",
+         "Album", "", "2003", "Meins"},
+        {"version 3", Tag(3, 0, OldTitle3 + album3 + composer3 + encoded3, 50), "Old Title", "", "Album", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.tag + MarkedAudio(3000));
+        EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+        EXPECT_EQ(Taken(tag.GetV2Title()), c.title);
+        EXPECT_EQ(Taken(tag.GetV2FullText(ID3_Tag::PanelField::Title)), c.title);
+        EXPECT_EQ(Taken(tag.GetV2FullText(ID3_Tag::PanelField::Artist)), c.artist);
+        EXPECT_EQ(Taken(tag.GetV2Album()), c.album);
+        EXPECT_EQ(Taken(tag.GetV2FullText(ID3_Tag::PanelField::Album)), c.album);
+        EXPECT_EQ(Taken(tag.GetV2FullText(ID3_Tag::PanelField::Composer)), c.composer);
+        EXPECT_EQ(Taken(tag.GetV2FullText(ID3_Tag::PanelField::EncodedBy)), "");
+        EXPECT_EQ(Taken(tag.GetV2FullText(ID3_Tag::PanelField::Year)), c.year);
+        EXPECT_EQ(Taken(tag.GetV2Comment()), c.comment);
+    }
+    // A year typed into the flagged date keeps its month and day; the other
+    // flagged frames stay as they were.
+    Load(cases[0].tag + MarkedAudio(3000));
+    tag.SetV2FullText(ID3_Tag::PanelField::Year, "1999");
+    ASSERT_TRUE(tag.WriteV2());
+    EXPECT_EQ(Find(ReadFile(mp3), title4 + artist4 + album4 + composer4 + F4("TDRC", Text("1999-04-05")) + comment4),
+              size_t{10});
+}
+
+TEST_F(FramesTest, ATagDeclaredLargerThanTheFileIsRefusedWithItsReason)
+{
+    const Bytes frames = OldTitle3 + F3("TPE1", Text("Artist"));
+    const Bytes original = B("ID3") + B({3, 0, 0}) + Syncsafe(200000) + frames + Zeros(100) + MarkedAudio(3000);
+    Load(original);
+    EXPECT_FALSE(tag.CanWriteV2());
+    ASSERT_NE(tag.GetV2Refusal(), nullptr);
+    EXPECT_EQ(std::string(tag.GetV2Refusal()).rfind("its ", 0), 0u);
+    EXPECT_EQ(Taken(tag.GetV2Title()), "Old Title");
+    tag.SetV2Title("New Title");
+    EXPECT_FALSE(tag.WriteV2());
+    EXPECT_FALSE(tag.ExportV2(dir.File("side.id2").c_str()));
+    EXPECT_FALSE(PathExists(dir.File("side.id2")));
+    EXPECT_EQ(ReadFile(mp3), original);
+}
+
 TEST_F(FramesTest, WithoutAnEmptyDescriptionTheFirstCommentAndLinkAreShown)
 {
     const auto link = [](const std::string& description, const std::string& url) {
