@@ -105,16 +105,24 @@ int AfterDescription(const unsigned char* body, int start, int end, unsigned cha
     return static_cast<int>(static_cast<const unsigned char*>(zero) - body) + 1;
 }
 
-// Where a slot's text begins once the leading bytes (and the description,
-// when there is one) are passed over; NotFound when the body holds no text.
-int TextStart(const FrameSlot& slot, int skip, bool hasDescription)
+// A frame's content: its body past the bytes its format flags put in front
+// of it. Body points into the slot's own body.
+struct FrameContent {
+    const unsigned char* Body = nullptr;
+    int DataSize = 0;
+};
+
+// Where the content's text begins once the leading bytes (and the
+// description, when there is one) are passed over; NotFound when the body
+// holds no text.
+int TextStart(const FrameContent& content, int skip, bool hasDescription)
 {
-    const int end = slot.DataSize;
+    const int end = content.DataSize;
     if (skip < 0 || skip > end)
         return NotFound;
     int start = skip;
     if (hasDescription)
-        start = AfterDescription(slot.Body, start, end, slot.Body[0]);
+        start = AfterDescription(content.Body, start, end, content.Body[0]);
     if (start == NotFound || start >= end)
         return NotFound;
     return start;
@@ -140,9 +148,9 @@ int FlagBytesInFront(const ID3_Tag& tag, const FrameSlot& slot)
     return 0;
 }
 
-// The slot of the id as its text is read: the frame's content, past the
-// bytes its flags put in front of it. Body points into the slot's own body.
-bool PresentSlot(const ID3_Tag& tag, const char* id, FrameSlot& content)
+// The content of the id's frame as its text is read; false when the tag has
+// no such frame or its content is no text.
+bool ContentOf(const ID3_Tag& tag, const char* id, FrameContent& content)
 {
     const unsigned char index = ID3_Tag::FrameIndex(id);
     if (index == NoFrameIndex)
@@ -153,7 +161,6 @@ bool PresentSlot(const ID3_Tag& tag, const char* id, FrameSlot& content)
     const int inFront = FlagBytesInFront(tag, slot);
     if (inFront < 0 || slot.DataSize - inFront < 1)
         return false;
-    content = slot;
     content.Body = slot.Body + inFront;
     content.DataSize = slot.DataSize - inFront;
     return true;
@@ -172,16 +179,15 @@ struct UrlText {
 
 bool FindUrl(const ID3_Tag& tag, UrlText& url)
 {
-    FrameSlot content;
-    if (!PresentSlot(tag, "WXXX", content))
+    FrameContent content;
+    if (!ContentOf(tag, "WXXX", content))
         return false;
-    const FrameSlot* slot = &content;
-    const int start = TextStart(*slot, 1, true);
+    const int start = TextStart(content, 1, true);
     if (start == NotFound)
         return false;
-    url.encoding = slot->Body[0];
-    url.bytes = slot->Body + start;
-    url.count = slot->DataSize - start;
+    url.encoding = content.Body[0];
+    url.bytes = content.Body + start;
+    url.count = content.DataSize - start;
     url.wide = (url.encoding == 1 && IsMark(url.bytes, 0, url.count)) || (url.encoding == 2 && url.bytes[0] == 0);
     return true;
 }
@@ -193,8 +199,8 @@ bool FindUrl(const ID3_Tag& tag, UrlText& url)
 // without a comment.
 std::string CommentLanguage(const ID3_Tag& tag)
 {
-    FrameSlot content;
-    if (!PresentSlot(tag, "COMM", content) || content.DataSize < 4)
+    FrameContent content;
+    if (!ContentOf(tag, "COMM", content) || content.DataSize < 4)
         return "eng";
     return std::string(reinterpret_cast<const char*>(content.Body) + 1, 3);
 }
@@ -290,18 +296,17 @@ void ID3_Tag::SetV2TrackNumber(int track)
 
 char* ID3_Tag::ExtractFrameText(const char* id, int skip, bool hasDescription) const
 {
-    FrameSlot content;
-    if (!PresentSlot(*this, id, content))
+    FrameContent content;
+    if (!ContentOf(*this, id, content))
         return NewEmptyText();
-    const FrameSlot* slot = &content;
-    const int start = TextStart(*slot, skip, hasDescription);
+    const int start = TextStart(content, skip, hasDescription);
     if (start == NotFound)
         return NewEmptyText();
-    const unsigned char encoding = slot->Body[0];
-    const int count = slot->DataSize - start;
+    const unsigned char encoding = content.Body[0];
+    const int count = content.DataSize - start;
     if (IsUtf16(encoding))
-        return WideToNarrow(slot->Body + start, count, encoding == 1);
-    return NewText(slot->Body + start, count);
+        return WideToNarrow(content.Body + start, count, encoding == 1);
+    return NewText(content.Body + start, count);
 }
 
 char* ID3_Tag::GetTextFrame(const char* id) const
@@ -374,15 +379,14 @@ const PanelFrame& FrameOf(ID3_Tag::PanelField field)
 
 std::string DecodedText(const ID3_Tag& tag, const char* id, int skip, bool hasDescription)
 {
-    FrameSlot content;
-    if (!PresentSlot(tag, id, content))
+    FrameContent content;
+    if (!ContentOf(tag, id, content))
         return std::string();
-    const FrameSlot* slot = &content;
-    const int start = TextStart(*slot, skip, hasDescription);
+    const int start = TextStart(content, skip, hasDescription);
     if (start == NotFound)
         return std::string();
-    return TextCodec::DecodeToUtf8(slot->Body + start, static_cast<size_t>(slot->DataSize - start),
-                                   slot->Body[0]);
+    return TextCodec::DecodeToUtf8(content.Body + start, static_cast<size_t>(content.DataSize - start),
+                                   content.Body[0]);
 }
 
 // The URL keeps the reading of GetV2Url: UTF-16 only where it carries the
