@@ -28,7 +28,9 @@ ID3_Tag::ID3_Tag()
       ExtHeader(new ExtHeaderRecord()),
       V2Footer(new unsigned char[10]()),
       V2Refusal(nullptr),
-      V2AreaFileLength(-1)
+      V2AreaFileLength(-1),
+      FailureErrno(0),
+      FailureText(nullptr)
 {
     FileName[0] = '\0';
     ExtHeader->Size = 0;
@@ -60,6 +62,7 @@ void ID3_Tag::Reset()
     CloseFile();
     FileLength = -1;
     SyncOffset = -1;
+    ClearFailure();
     ClearTags();
 }
 
@@ -178,4 +181,28 @@ int ID3_Tag::CreateSideFile(const char* path) const
     if (!path || !*path || crt::SameFile(path, FileName))
         return -1;
     return crt::Create(path);
+}
+
+int ID3_Tag::GetFailureErrno() const
+{
+    return FailureErrno;
+}
+
+const char* ID3_Tag::GetFailureText() const
+{
+    if (FailureText)
+        return FailureText;
+    return FailureErrno ? std::strerror(FailureErrno) : "";
+}
+
+void ID3_Tag::ClearFailure()
+{
+    FailureErrno = 0;
+    FailureText = nullptr;
+}
+
+void ID3_Tag::NoteFailure(int errnoValue, const char* text)
+{
+    FailureErrno = errnoValue;
+    FailureText = text;
 }

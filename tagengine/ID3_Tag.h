@@ -216,6 +216,19 @@ public:
     bool CanWriteV2() const;
     const char* GetV2Refusal() const;
 
+    // ---- why the last file operation failed
+    // A failing open, read, write, export, rename or delete records its
+    // cause: the errno of the system call that failed (0 when the cause is
+    // not a system call's) and, where errno alone would mislead, a text in
+    // words a message can show ("the file was changed by another program").
+    // A successful operation leaves the last failure as it is; Reset and
+    // ClearFailure forget it. GetFailureText gives the recorded text, else
+    // strerror of the recorded errno, else "".
+    int GetFailureErrno() const;
+    const char* GetFailureText() const;
+    void ClearFailure();
+    void NoteFailure(int errnoValue, const char* text = nullptr);
+
     // ---- ID3v2 text frames
     void SetFrame(const char* id, const unsigned char flags[2], const char* text,
                   int prefixLength, const unsigned char* prefix);
@@ -298,6 +311,8 @@ public:
     const char* V2Refusal;        // null while the tag can be written back whole
     std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
     int64_t V2AreaFileLength;           // the file's length when V2Area was read
+    int FailureErrno;                   // see GetFailureErrno
+    const char* FailureText;            // a static text or null
 
 private:
     // Creates (or empties) a side file for an export and returns its handle,
