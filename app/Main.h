@@ -13,9 +13,11 @@
 #include "DropFiles.h"
 #include "Forms.h"
 #include "Screen.h"
+#include "SysUtils.h"
 
 #include "ui_Main.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -249,6 +251,19 @@ public:
     // telling the user, when the rename is refused or fails.
     bool RenameItemFile(const QString& Name, int Row);
     QString GetItemOriginalName(int Row);
+    // Why a rename of the row's file to Name would be refused, as the box
+    // says it (a forbidden character or a hidden name, an existing target);
+    // empty when it may go ahead.
+    QString RenameRefusal(const QString& Name, int Row);
+    // Gives the row's file its original name back, after checking that the
+    // file under the row's name is still the one renamed (device and inode).
+    bool UndoRenameItem(int Row);
+    // The files the program renamed, by their path now, and which file each
+    // is: an undo renames only that file back, never another one put there.
+    QHash<QString, TFileIdentity> RenamedFiles;
+    void NoteRenamedFile(const QString& OldPath, const QString& NewPath, bool BackToOriginal);
+    // The row's file was rewritten by the program (a new inode).
+    void NoteRowFileChanged(int Row);
     // Builds the row's new name from the panels by the rename scheme and
     // renames its file to it; with SaveFirst the panels are saved into the
     // file once the rename's question has been answered Yes.

@@ -27,7 +27,7 @@ void TMainForm::AddFilesMIClick(QObject* /*Sender*/)
 
     QStringList names;
     for (int i = 0; i < PickerForm->Selected->count(); ++i)
-        names << PickerForm->Selected->item(i)->text();
+        names << PickerForm->SelectedName(i);
     FileList->hide();
     LoadingForm->Show();
     LoadingForm->Update();

@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "Options.h"
+#include "PathText.h"
 
 #include "ID3_Tag.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 QByteArray NativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathBytes(path);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Bffolder.h"
 #include "Dialogs.h"
+#include "PathText.h"
 #include "SysUtils.h"
 #include "TextRoutines.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 QByteArray NativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathBytes(path);
 }
 
 // The engine's texts come as new[] arrays; this takes them over.

@@ -3,9 +3,10 @@
 
 #include "Dialogs.h"
 #include "ID3_Tag.h"
+#include "PathText.h"
+#include "SysUtils.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPalette>
 
 namespace {
@@ -20,8 +21,33 @@ void SetFontColour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
-const QString OpenError = QStringLiteral("Error opening MP3 File (file no longer exists?)\n\n");
-const QString SaveError = QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n");
+// The box of a failed open or save: the message, the cause in brackets and,
+// after a blank line, the path. The cause is the engine's (the system's
+// reason for the call that failed); "file no longer exists?" only when the
+// file is in fact gone.
+QString FailureBox(const QString& message, const ID3_Tag& tag, const QString& path)
+{
+    QString cause;
+    if (IsFileGone(path))
+        cause = QStringLiteral("file no longer exists?");
+    else if (*tag.GetFailureText())
+        cause = QString::fromLocal8Bit(tag.GetFailureText());
+    QString text = message;
+    if (!cause.isEmpty())
+        text += QStringLiteral(" (") + cause + QLatin1Char(')');
+    return text + QStringLiteral("\n\n") + PathShown(path);
+}
+
+QString OpenError(const ID3_Tag& tag, const QString& path)
+{
+    return FailureBox(QStringLiteral("Error opening MP3 File"), tag, path);
+}
+
+QString SaveError(const ID3_Tag& tag, const QString& path)
+{
+    return FailureBox(QStringLiteral("Error saving MP3 File"), tag, path);
+}
+
 // A tag the engine cannot account for byte by byte is never written: the
 // message says why, and what can still be done with the file.
 QString KeepError(const ID3_Tag& tag)
@@ -36,7 +62,7 @@ bool TMainForm::ReadFileTags(const QString& Path)
 {
     bool found = false;
     TagFile->Reset();
-    TagFile->SetFileName(QFile::encodeName(Path).constData());
+    TagFile->SetFileName(PathBytes(Path).constData());
     if (TagFile->ReadTags()) {
         if (TagFile->HasV1())
             found = true;
@@ -47,7 +73,7 @@ bool TMainForm::ReadFileTags(const QString& Path)
         else
             ClearV2Panel();
     } else {
-        MessageBoxA(nullptr, OpenError + Path);
+        MessageBoxA(nullptr, OpenError(*TagFile, Path));
         ClearPanels();
     }
     TagFile->CloseFile();
@@ -63,7 +89,7 @@ bool TMainForm::SaveItemV1(int Row)
 {
     const QString path = GetItemPath(Row);
     TagFile->Reset();
-    TagFile->SetFileName(QFile::encodeName(path).constData());
+    TagFile->SetFileName(PathBytes(path).constData());
     TrimV1Panel();
     V1PanelToTag();
     const bool written = TagFile->WriteV1();
@@ -71,7 +97,7 @@ bool TMainForm::SaveItemV1(int Row)
         TagFile->ReadV2();
         UpdateListItem(Row);
     } else {
-        MessageBoxA(nullptr, SaveError + path);
+        MessageBoxA(nullptr, SaveError(*TagFile, path));
         FileList->viewport()->update();
     }
     return written;
@@ -81,11 +107,11 @@ bool TMainForm::SaveItemV2(int Row)
 {
     const QString path = GetItemPath(Row);
     TagFile->Reset();
-    TagFile->SetFileName(QFile::encodeName(path).constData());
+    TagFile->SetFileName(PathBytes(path).constData());
     TagFile->ReadV2();
     if (!TagFile->CanWriteV2()) {
         TagFile->CloseFile();
-        MessageBoxA(nullptr, KeepError(*TagFile) + path);
+        MessageBoxA(nullptr, KeepError(*TagFile) + PathShown(path));
         return false;
     }
     // Asked before the write: a tag that grows gives the file a new inode.
@@ -100,7 +126,7 @@ bool TMainForm::SaveItemV2(int Row)
         TagFile->ReadV1();
         UpdateListItem(Row);
     } else {
-        MessageBoxA(nullptr, SaveError + path);
+        MessageBoxA(nullptr, SaveError(*TagFile, path));
         FileList->viewport()->update();
     }
     return written;
@@ -162,7 +188,7 @@ void TMainForm::LoadCurrentItem()
         }
     }
 
-    FileLoaded->setText(caption);
+    FileLoaded->setText(PathShown(caption));
     ClipV1Panel();
     TagFile->CloseFile();
 }

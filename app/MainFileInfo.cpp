@@ -1,6 +1,7 @@
 // The file-information report: one row's size, tags and first audio frame,
 // read into the labels of FileInfoForm.
 #include "Main.h"
+#include "PathText.h"
 
 #include "Dialogs.h"
 #include "Fileinfo.h"
@@ -133,11 +134,11 @@ void TMainForm::FileInfoMIClick(QObject* /*Sender*/)
     const QString path = GetItemDirectory(row) + selected.first()->text(0);
 
     TagFile->Reset();
-    TagFile->SetFileName(QFile::encodeName(path).constData());
+    TagFile->SetFileName(PathBytes(path).constData());
     TagFile->ReadV1();
     TagFile->ReadV2Header();
 
-    FileInfoForm->Filename->setText(path);
+    FileInfoForm->Filename->setText(PathShown(path));
     ResetReport(FileInfoForm);
     FillReport(FileInfoForm, TagFile);
     TagFile->CloseFile();

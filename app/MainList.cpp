@@ -1,6 +1,7 @@
 // The file list as a whole: selection, playing, the context menu, sorting,
 // refreshing and clearing.
 #include "Main.h"
+#include "PathText.h"
 
 #include "Dialogs.h"
 #include "ID3_Tag.h"
@@ -239,7 +240,7 @@ void TMainForm::RefreshTagsMIClick(QObject* /*Sender*/)
         const QString path = GetItemPath(row);
         if (FileExists(path)) {
             TagFile->Reset();
-            TagFile->SetFileName(QFile::encodeName(path).constData());
+            TagFile->SetFileName(PathBytes(path).constData());
             TagFile->ReadTags();
             UpdateListItem(row);
             ++row;

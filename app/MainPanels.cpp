@@ -6,6 +6,7 @@
 // whole (TextRoutines' V2FullText and SetV2FullText); the ID3v1 block is
 // 8-bit, so only there does "?" stand for what ISO-8859-1 cannot hold.
 #include "Main.h"
+#include "PathText.h"
 
 #include "ID3_Tag.h"
 #include "SysUtils.h"
@@ -210,7 +211,7 @@ void TMainForm::RememberShownV2()
 {
     for (int field = 0; field < V2FieldCount; ++field)
         V2Shown[field] = V2FieldText(field);
-    V2ShownPath = QFile::decodeName(TagFile->FileName);
+    V2ShownPath = PathFromBytes(TagFile->FileName);
     FileIdentity(TagFile->FileName, V2ShownDevice, V2ShownInode);
     V2ShownValid = true;
 }
@@ -219,7 +220,7 @@ bool TMainForm::V2ShownIsTagFile()
 {
     if (!V2ShownValid)
         return false;
-    if (V2ShownPath == QFile::decodeName(TagFile->FileName))
+    if (V2ShownPath == PathFromBytes(TagFile->FileName))
         return true;
     // Renamed since it was read (rename with save does that): still the same file.
     std::uint64_t device = 0;

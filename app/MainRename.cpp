@@ -9,12 +9,14 @@
 #include "Dialogs.h"
 #include "Filters.h"
 #include "Options.h"
+#include "PathText.h"
 #include "SysUtils.h"
 
 #include "ID3_Tag.h"
 
-#include <QFile>
 #include <QListWidget>
+
+#include <cerrno>
 
 namespace {
 
@@ -35,16 +37,56 @@ bool LeavesFolder(const QString& name)
         || name.contains(QChar(0));
 }
 
-// The characters the rename message names as impossible in a file name, and
-// the control characters. Names with them are refused so that renamed files
-// still copy to the players' and other systems' file systems.
+// The Unicode controls that change the direction text is shown in: a name
+// holding one shows on screen as another name ("3pm.exe" for "exe.mp3").
+bool IsBidiControl(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The characters the rename message names as impossible in a file name, the
+// control characters (C0, DEL and C1) and the direction controls, and a
+// UTF-16 half that stands for no character and no byte of a name. Names
+// with them are refused so that renamed files still copy to the players' and
+// other systems' file systems and show as what they are.
 bool HasForbiddenCharacter(const QString& name)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || forbidden.contains(c))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || IsBidiControl(c) || forbidden.contains(QChar(c)))
             return true;
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        // A byte of a name that is not UTF-8 (PathText) is kept; any other
+        // lone half is not.
+        if (QChar::isSurrogate(c) && !(c >= 0xDC80 && c <= 0xDCFF))
+            return true;
+    }
     return false;
+}
+
+QString RenameBoxStart(const QString& name)
+{
+    return QStringLiteral("New filename: ") + PathShown(name);
+}
+
+const QString ForbiddenText = QStringLiteral(
+    "\n\nError renaming file. Filename cannot be read-only or include any of "
+    "the following:\n\t\t\t\\ / : * ? \" < > |");
+const QString ExistsText = QStringLiteral("\n\nA file by that name already exists!");
+
+// Both paths name one file and differ only in letter case: a file system
+// that ignores case finds the file under its new name already.
+bool SameFileOtherCase(const QString& oldPath, const QString& newPath)
+{
+    TFileIdentity a;
+    TFileIdentity b;
+    return oldPath.compare(newPath, Qt::CaseInsensitive) == 0 && FileIdentityOf(oldPath, a)
+        && FileIdentityOf(newPath, b) && a == b;
 }
 
 }  // namespace
@@ -54,6 +96,25 @@ QString TMainForm::GetItemOriginalName(int Row)
     if (!IsRow(Row))
         return QString();
     return FileList->topLevelItem(Row)->text(ColumnMap[fcOriginalName] + 1);
+}
+
+QString TMainForm::RenameRefusal(const QString& Name, int Row)
+{
+    const QString caption = FileList->Caption(Row);
+    if (LeavesFolder(Name))
+        return RenameBoxStart(Name) + ForbiddenText;
+    if (Name == caption)
+        return QString();
+    // The name the file had when it was added was a good name in this
+    // folder, whatever it holds; every other name is checked, and one that
+    // would make the file hidden is refused like a forbidden character.
+    if (Name != GetItemOriginalName(Row) && (HasForbiddenCharacter(Name) || Name.startsWith(QLatin1Char('.'))))
+        return RenameBoxStart(Name) + ForbiddenText;
+    const QString folder = GetItemDirectory(Row);
+    const QString newPath = folder + Name;
+    if (!IsFileGone(newPath) && !SameFileOtherCase(folder + caption, newPath))
+        return RenameBoxStart(Name) + ExistsText;
+    return QString();
 }
 
 bool TMainForm::RenameItemFile(const QString& Name, int Row)
@@ -66,32 +127,68 @@ bool TMainForm::RenameItemFile(const QString& Name, int Row)
     const QString oldPath = folder + caption;
     const QString newPath = folder + Name;
 
-    bool ok = true;
-    if (LeavesFolder(Name)) {
-        ok = false;
-    } else if (Name != caption) {
-        // The name the file had when it was added was a good name in this
-        // folder, whatever it holds; every other name is checked.
-        if (Name != GetItemOriginalName(Row) && HasForbiddenCharacter(Name))
-            ok = false;
-        else
-            ok = RenameFile(oldPath, newPath);   // never replaces an existing file
+    QString failure = RenameRefusal(Name, Row);
+    if (failure.isEmpty() && Name != caption) {
+        if (RenameFile(oldPath, newPath)) {
+            NoteRenamedFile(oldPath, newPath, Name == GetItemOriginalName(Row));
+        } else {
+            const int cause = errno;
+            failure = RenameBoxStart(Name);
+            if (cause == EEXIST)
+                failure += ExistsText;
+            else if (IsFileGone(oldPath))
+                failure += QStringLiteral("\n\nError renaming file (file no longer exists?)");
+            else
+                failure += QStringLiteral("\n\nError renaming file (") + SystemErrorText(cause) + QLatin1Char(')');
+        }
     }
-
-    if (ok) {
+    if (failure.isEmpty()) {
         item->setText(0, Name);
         if (SaveOnRen->isChecked())
             SaveItem(Row);
         return true;
     }
-    QString text = QStringLiteral("New filename: ") + Name;
-    if (!LeavesFolder(Name) && FileExists(newPath))
-        text += QStringLiteral("\n\nA file by that name already exists!");
-    else
-        text += QStringLiteral("\n\nError renaming file. Filename cannot be read-only or include any of "
-                               "the following:\n\t\t\t\\ / : * ? \" < > |");
-    MessageBoxA(nullptr, text, QString(), MB_OK);
+    MessageBoxA(nullptr, failure, QString(), MB_OK);
     return false;
+}
+
+void TMainForm::NoteRenamedFile(const QString& OldPath, const QString& NewPath, bool BackToOriginal)
+{
+    RenamedFiles.remove(OldPath);
+    TFileIdentity identity;
+    if (!BackToOriginal && FileIdentityOf(NewPath, identity))
+        RenamedFiles.insert(NewPath, identity);
+}
+
+void TMainForm::NoteRowFileChanged(int Row)
+{
+    // The program's own rewrite gives the renamed file a new inode; it is
+    // still the file the rename moved.
+    const QString path = GetItemPath(Row);
+    const auto found = RenamedFiles.find(path);
+    if (found != RenamedFiles.end())
+        FileIdentityOf(path, found.value());
+}
+
+bool TMainForm::UndoRenameItem(int Row)
+{
+    if (!IsRow(Row))
+        return false;
+    const QString original = GetItemOriginalName(Row);
+    const QString path = GetItemPath(Row);
+    const auto found = RenamedFiles.constFind(path);
+    TFileIdentity now;
+    if (original != FileList->Caption(Row) && found != RenamedFiles.constEnd() && FileIdentityOf(path, now)
+        && !(now == found.value())) {
+        MessageBoxA(nullptr,
+                    QStringLiteral("Original filename: ") + PathShown(original) + QStringLiteral("\n\nThe file now named ")
+                        + PathShown(FileList->Caption(Row))
+                        + QStringLiteral(" is not the one renamed from it (another file has taken its name). "
+                                         "It was left as it is."),
+                    QString(), MB_OK);
+        return false;
+    }
+    return RenameItemFile(original, Row);
 }
 
 void TMainForm::RenameItem(int Row, bool SaveFirst)
@@ -106,13 +203,21 @@ void TMainForm::RenameItem(int Row, bool SaveFirst)
         name = CollapseRepeats(name);
     const QString caption = FileList->topLevelItem(Row)->text(0);
     name += GetExtension(caption);
-    if (ConfirmOnRename->isChecked()
-        && !AskYesNo(QStringLiteral("Old filename:\n") + caption + QStringLiteral("\n\nNew filename:\n") + name))
+    // A rename that will be refused is told before anything is asked or
+    // written: no tags go into a file that keeps its name.
+    const QString refusal = RenameRefusal(name, Row);
+    if (!refusal.isEmpty()) {
+        MessageBoxA(nullptr, refusal, QString(), MB_OK);
         return;
+    }
     if (SaveFirst) {
         SaveItem(Row);
         TagFile->CloseFile();
     }
+    if (ConfirmOnRename->isChecked()
+        && !AskYesNo(QStringLiteral("Old filename:\n") + PathShown(caption) + QStringLiteral("\n\nNew filename:\n")
+                     + PathShown(name)))
+        return;
     RenameItemFile(name, Row);
 }
 
@@ -144,13 +249,11 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
         if (!ConfirmAction(question))
             return;
     }
-    // With save-on-rename the current file gets the panels without a
-    // question, but only once the rename's own question (RenameItem) has been
-    // answered Yes: No must leave the file as it was.
-    const bool saveFirst = IsRow(CurrentItem) && SaveOnRen->isChecked();
-    if (IsRow(CurrentItem) && !SaveOnRen->isChecked()
-        && AskYesNo(QStringLiteral("Save current ID3 info before proceeding?")))
-        SaveItem(CurrentItem);
+    // With save-on-rename the panels go into the current file once, after
+    // its rename (RenameItemFile). Asked for here, they go in before the
+    // rename, once the new name is known to be allowed.
+    const bool saveFirst = IsRow(CurrentItem) && !SaveOnRen->isChecked()
+                           && AskYesNo(QStringLiteral("Save current ID3 info before proceeding?"));
     const bool forceV1 = ID3v1CB->isChecked() && ignoreTags && hasScheme;
     const bool forceV2 = ID3v2CB->isChecked() && ignoreTags && hasScheme;
     if (PadTrack->isChecked()) {
@@ -161,7 +264,8 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     }
     TagFile->CloseFile();   // no handle of ours may stay on a file being renamed
     RenameItem(CurrentItem, saveFirst);
-    if (OptionsForm->AutoAdvanceRename->isChecked())
+    // The pass below never renames the current row a second time.
+    if (several || OptionsForm->AutoAdvanceRename->isChecked())
         SetRowSelected(CurrentItem, false);
 
     if (several) {
@@ -174,7 +278,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
             const QString caption = item->text(0);
             if (ignoreTags) {
                 TagFile->Reset();
-                TagFile->SetFileName(QFile::encodeName(GetItemDirectory(i) + caption).constData());
+                TagFile->SetFileName(PathBytes(GetItemDirectory(i) + caption).constData());
             } else {
                 ReadItemTags(i);
             }
@@ -221,7 +325,7 @@ void TMainForm::UndoRenameMIClick(QObject* /*Sender*/)
     const bool saveOnRename = SaveOnRen->isChecked();
     SaveOnRen->setChecked(false);
     if (IsRow(CurrentItem)) {
-        RenameItemFile(GetItemOriginalName(CurrentItem), CurrentItem);
+        UndoRenameItem(CurrentItem);
         SetRowSelected(CurrentItem, false);
     }
     if (several) {
@@ -231,7 +335,7 @@ void TMainForm::UndoRenameMIClick(QObject* /*Sender*/)
             QTreeWidgetItem* item = FileList->topLevelItem(i);
             if (!item->isSelected())
                 continue;
-            RenameItemFile(GetItemOriginalName(i), i);
+            UndoRenameItem(i);
             item->setSelected(false);
         }
         RestoreCursor();

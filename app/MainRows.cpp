@@ -41,6 +41,7 @@ void TMainForm::UpdateListItem(int Row)
                          FormatFloat(QStringLiteral("#,;;0"),
                                      static_cast<double>(static_cast<std::uint32_t>(TagFile->GetFileLength()))));
     FileList->SetSubItem(Row, ColumnMap[fcLength], TakeTagText(TagFile->GetLengthText()));
+    NoteRowFileChanged(Row);
 
     // A file whose date cannot be read keeps the dates the row showed.
     try {

@@ -3,10 +3,14 @@
 #include "Main.h"
 
 #include "Dialogs.h"
+#include "PathText.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +31,16 @@ public:
     }
 };
 
+QString WorkingFolder()
+{
+    char* here = ::getcwd(nullptr, 0);
+    if (!here)
+        return QDir::currentPath();
+    const QString folder = PathFromBytes(here);
+    std::free(here);
+    return folder;
+}
+
 }  // namespace
 
 int WinMain(int argc, char** argv)
@@ -41,8 +55,12 @@ int WinMain(int argc, char** argv)
         try {
             CreateApplicationForms();
             MainForm->Show();
-            // Qt has taken its own options out; the rest are files and folders.
-            AddStartupPaths(application.arguments().mid(1), QDir::currentPath());
+            // Qt has taken its own options out of argv; the rest are files and
+            // folders, taken as the bytes they are (a name need not be UTF-8).
+            QStringList paths;
+            for (int i = 1; i < argc; ++i)
+                paths << PathFromBytes(argv[i]);
+            AddStartupPaths(paths, WorkingFolder());
             application.exec();
         } catch (...) {
             ShowApplicationException(std::current_exception());

@@ -1,5 +1,7 @@
 #include "DropFiles.h"
 
+#include "PathText.h"
+
 #include <QMimeData>
 #include <QUrl>
 
@@ -9,8 +11,10 @@ HDROP DropFilesFromMime(const QMimeData* mime)
         return nullptr;
     QStringList paths;
     for (const QUrl& url : mime->urls()) {
+        // The path's bytes as the URL carries them, percent-decoded: a name
+        // that is not UTF-8 keeps its bytes (toLocalFile would replace them).
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << PathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     }
     return paths.isEmpty() ? nullptr : DropFilesFromPaths(paths);
 }

@@ -1,6 +1,7 @@
 #include "FileControls.h"
 
 #include "FindFile.h"
+#include "PathText.h"
 #include "SysUtils.h"
 
 #include <QApplication>
@@ -54,8 +55,10 @@ void TFileListBox::Update()
     // Plain files only, read-only ones included: no folders, nothing hidden.
     if (FindFirst(Join(directory_, mask_), faReadOnly | faArchive, found) == 0) {
         do {
-            if (!(found.Attr & faDirectory))
-                addItem(found.Name);
+            if (!(found.Attr & faDirectory)) {
+                auto* entry = new QListWidgetItem(PathShown(found.Name), this);
+                entry->setData(NameRole, found.Name);
+            }
         } while (FindNext(found) == 0);
     }
     FindClose(found);
@@ -65,8 +68,14 @@ QStringList TFileListBox::Items() const
 {
     QStringList names;
     for (int i = 0; i < count(); ++i)
-        names << item(i)->text();
+        names << Name(i);
     return names;
+}
+
+QString TFileListBox::Name(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->data(NameRole).toString() : QString();
 }
 
 bool TFileListBox::Selected(int index) const
@@ -148,7 +157,7 @@ void TDirectoryListBox::Fill()
     int depth = 0;
     for (const QString& folder : chain) {
         const QString name = folder == QLatin1String("/") ? folder : QFileInfo(folder).fileName();
-        auto* entry = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, this);
+        auto* entry = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + PathShown(name), this);
         entry->setData(PathRole, folder);
         ++depth;
     }
@@ -160,7 +169,7 @@ void TDirectoryListBox::Fill()
         do {
             if ((found.Attr & faDirectory) && found.Name != QLatin1String(".")
                 && found.Name != QLatin1String("..")) {
-                auto* entry = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + found.Name, this);
+                auto* entry = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + PathShown(found.Name), this);
                 entry->setData(PathRole, Join(directory_, found.Name));
             }
         } while (FindNext(found) == 0);

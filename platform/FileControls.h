@@ -28,7 +28,11 @@ public:
     // Reads the folder again.
     void Update();
 
+    // The names as the disk holds them (PathText); an entry's text is the
+    // name as shown on screen.
     QStringList Items() const;
+    QString Name(int index) const;
+    static constexpr int NameRole = Qt::UserRole;
     bool Selected(int index) const;
 
 private:

@@ -59,8 +59,11 @@ int Open(const char* path, OpenMode mode, int64_t* length)
     // Only regular files are MP3 files; a folder or a device opened by name
     // would give nonsense lengths and reads.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool measured = ::fstat(fd, &st) == 0;
+    if (!measured || !S_ISREG(st.st_mode)) {
+        const int cause = !measured ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = cause;
         return -1;
     }
     // F_SETFL replaces the file status flags as a whole, and O_NONBLOCK is

@@ -2,7 +2,8 @@
 
 #include "SysUtils.h"
 
-#include <QFile>
+#include "PathText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -115,7 +116,7 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
     const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QString() : Path.left(slash + 1);
     const QString mask = Path.mid(slash + 1);
-    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray native = PathBytes(folder.isEmpty() ? QStringLiteral(".") : folder);
 
     DIR* dir = ::opendir(native.constData());
     if (!dir)
@@ -124,17 +125,15 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
     const MaskParts matcher(mask);
     std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = PathFromBytes(entry->d_name);
         if (!matcher.Matches(name))
             continue;
         const QString full = folder + name;
         // One look at the entry gives its attributes, time and size alike;
         // asked relative to the open folder, the folder's own path is not
-        // walked again for each entry. The name goes through the same
-        // encoding as a full path would, so an entry is found exactly when
-        // its full path can be opened.
+        // walked again for each entry.
         struct stat st;
-        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0)
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
             continue;   // gone since the listing
         TSearchRec found;
         found.Name = name;

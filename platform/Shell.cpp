@@ -1,7 +1,11 @@
 #include "Shell.h"
 
+#include "PathText.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,9 +35,12 @@ long ShellExecuteA(QWidget* /*owner*/, const QString& verb, const QString& file,
             return SE_ERR_FNF;
     } else {
         const QFileInfo info(file);
-        if (file.isEmpty() || !info.exists())
+        struct stat st;
+        if (file.isEmpty() || ::stat(PathBytes(file).constData(), &st) != 0)
             return SE_ERR_FNF;
-        url = QUrl::fromLocalFile(info.absoluteFilePath());
+        // The URL carries the path's bytes, percent-encoded: a name that is
+        // not UTF-8 still names its file.
+        url = QUrl::fromEncoded("file://" + PathBytes(info.absoluteFilePath()).toPercentEncoding("/"));
     }
     const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
     return opened ? SE_OK : SE_ERR_NOASSOC;

@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include "FileIO.h"
+#include "PathText.h"
 
 #include <QDate>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -19,7 +21,7 @@ namespace {
 
 QByteArray Native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathBytes(path);
 }
 
 bool StatPath(const QString& path, struct stat& st)
@@ -57,29 +59,112 @@ bool DirectoryExists(const QString& path)
     return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool RenameFile(const QString& oldName, const QString& newName)
+namespace {
+
+// Both names reach one and the same single-linked entry of one folder and
+// differ only in letter case: a file system that ignores case found the
+// source as the target.
+bool SameEntryOtherCase(const QString& oldName, const QString& newName, const QByteArray& from,
+                        const QByteArray& to)
 {
-    const QByteArray from = Native(oldName);
-    const QByteArray to = Native(newName);
-    if (from.isEmpty() || to.isEmpty())
-        return false;
-    if (crt::RenameNoReplace(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno != EEXIST)
-        return false;
-    // On a file system that ignores letter case, "a.mp3" -> "A.mp3" finds its
-    // own source as the existing target. Only when both names reach the same
-    // single-linked file in the same folder, and differ in nothing but case,
-    // is it the same entry; then a plain rename just changes the case.
     struct stat a;
     struct stat b;
     if (::lstat(from.constData(), &a) != 0 || ::lstat(to.constData(), &b) != 0)
         return false;
-    const bool sameEntry = a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_nlink == 1;
-    if (!sameEntry || !SameFolder(oldName, newName)
-        || NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_nlink == 1 && SameFolder(oldName, newName)
+        && NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) == 0;
+}
+
+// A rename where the file system offers neither the no-replace rename nor
+// hard links (exFAT and FAT through FUSE): the target is looked up first and
+// a plain rename made only when nothing is there.
+bool CheckedRename(const QByteArray& from, const QByteArray& to)
+{
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
         return false;
     return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool NoReplaceRename(const QByteArray& from, const QByteArray& to)
+{
+    if (crt::RenameNoReplace(from.constData(), to.constData()) == 0)
+        return true;
+    // EINVAL or ENOSYS from the no-replace rename, then EPERM (or EMLINK,
+    // EOPNOTSUPP) from the hard link tried in its place.
+    if (errno == EPERM || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EMLINK)
+        return CheckedRename(from, to);
+    return false;
+}
+
+// A change of letter case alone, on a file system that ignores case: a
+// plain rename there may find the target to be the source and do nothing,
+// so the file goes through a free temporary name of the same folder.
+bool CaseOnlyRename(const QString& oldName, const QByteArray& from, const QByteArray& to)
+{
+    const QByteArray folder = Native(QFileInfo(oldName).path()) + '/';
+    for (int n = 1; n < 100; ++n) {
+        const QByteArray temp = folder + ".quillin-rename-" + QByteArray::number(n) + ".tmp";
+        if (!NoReplaceRename(from, temp)) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (NoReplaceRename(temp, to))
+            return true;
+        const int cause = errno;
+        ::rename(temp.constData(), from.constData());
+        errno = cause;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+}  // namespace
+
+bool RenameFile(const QString& oldName, const QString& newName)
+{
+    const QByteArray from = Native(oldName);
+    const QByteArray to = Native(newName);
+    if (from.isEmpty() || to.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (from != to && SameEntryOtherCase(oldName, newName, from, to))
+        return CaseOnlyRename(oldName, from, to);
+    return NoReplaceRename(from, to);
+}
+
+bool IsFileGone(const QString& path)
+{
+    struct stat st;
+    const QByteArray native = Native(path);
+    if (native.isEmpty())
+        return true;
+    if (::stat(native.constData(), &st) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool FileIdentityOf(const QString& path, TFileIdentity& identity)
+{
+    struct stat st;
+    const QByteArray native = Native(path);
+    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0)
+        return false;
+    identity.Device = static_cast<std::uint64_t>(st.st_dev);
+    identity.Inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 int FileGetAttr(const QString& path)

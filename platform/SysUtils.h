@@ -1,13 +1,15 @@
 // The class library's file, date, number and text routines that the windows
 // use, and its Exception family.
 //
-// Paths are UTF-8 on disk; they cross here as QString.
+// Paths cross here as QString in the PathText form: a name's bytes that are
+// not UTF-8 are handed to the system exactly as the disk holds them.
 #ifndef QUILLIN_SYSUTILS_H
 #define QUILLIN_SYSUTILS_H
 
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -43,9 +45,31 @@ bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
 
 // Renames or moves a file, never replacing an existing one: false when
-// `newName` exists or the rename fails. A change of letter case alone works,
-// also on a file system that ignores case.
+// `newName` exists or the rename fails, with errno telling why (EEXIST for
+// an existing target). A change of letter case alone works, also on a file
+// system that ignores case. Where the file system has neither a no-replace
+// rename nor hard links (exFAT, FAT through FUSE), the target is looked up
+// and the file renamed only when nothing is there.
 bool RenameFile(const QString& oldName, const QString& newName);
+
+// The path names nothing any more (it or a folder on its way is gone); false
+// when it exists or cannot be looked at for another reason.
+bool IsFileGone(const QString& path);
+
+// Which file a path names (not following a last symbolic link).
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const TFileIdentity& other) const
+    {
+        return Device == other.Device && Inode == other.Inode;
+    }
+};
+bool FileIdentityOf(const QString& path, TFileIdentity& identity);
+
+// The system's reason for a failing call in plain words ("Permission
+// denied", "No space left on device").
+QString SystemErrorText(int error);
 
 // The attribute bits above, or -1 when the path cannot be read.
 int FileGetAttr(const QString& path);

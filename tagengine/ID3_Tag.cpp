@@ -5,6 +5,7 @@
 #include "FileIO.h"
 #include "FileReplace.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -79,6 +80,7 @@ void ID3_Tag::SetFileName(const char* path)
     const size_t length = path ? std::strlen(path) : 0;
     if (length >= sizeof FileName) {
         FileName[0] = '\0';
+        NoteFailure(ENAMETOOLONG);
         return;
     }
     // memmove: callers may hand back FileName itself.
@@ -104,12 +106,19 @@ static bool OpenWith(ID3_Tag& tag, crt::OpenMode mode)
 {
     tag.CloseFile();
     int64_t measured = -1;
-    int handle = tag.FileName[0] ? crt::Open(tag.FileName, mode, &measured) : -1;
+    int handle = -1;
+    if (!tag.FileName[0]) {
+        if (tag.GetFailureErrno() == 0)   // SetFileName has noted a name too long to keep
+            tag.NoteFailure(ENOENT);
+    }
+    else if ((handle = crt::Open(tag.FileName, mode, &measured)) < 0)
+        tag.NoteFailure(errno);
     int32_t length = 0;
     if (handle >= 0 && !LengthFits(measured, &length)) {
         crt::Close(handle);
         handle = -1;
         length = 0;
+        tag.NoteFailure(EFBIG);
     }
     tag.FileHandle = handle;
     tag.IsOpen = handle >= 0;

@@ -4,6 +4,7 @@
 
 #include "FileIO.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -119,6 +120,8 @@ bool ID3_Tag::WriteV1()
         const int64_t at = overwrite ? FileLength - BlockSize : FileLength;
         ok = crt::Seek(FileHandle, at, crt::FromStart) == at
              && crt::Write(FileHandle, V1Block, BlockSize) == BlockSize;
+        if (!ok)
+            NoteFailure(errno);
         RefreshFileLength();
         CloseFile();
     }

@@ -15,6 +15,7 @@
 #include "ID3v2Format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -299,6 +300,8 @@ bool RewriteFile(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
         return false;
     const int32_t saved = tag.ClearReadOnly();
     const bool ok = CopyBehindArea(tag, area, areaSize);
+    if (!ok)
+        tag.NoteFailure(errno);
     tag.RestoreAttributes(saved);
     return ok;
 }
@@ -319,6 +322,8 @@ bool WriteIntoOpenFile(ID3_Tag& tag)
     const bool ok = crt::WriteAt(tag.FileHandle, bytes.data(), plan.area, 0) == plan.area;
     if (ok)
         tag.V2TagSize = plan.area;
+    else
+        tag.NoteFailure(errno);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "FindFile.h"
 #include "Main.h"
+#include "PathText.h"
 #include "SysUtils.h"
 #include "TextRoutines.h"
 
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QTreeWidgetItem>
 
+#include <cstdlib>
 #include <memory>
 
 TLoadingForm* LoadingForm = nullptr;
@@ -45,6 +47,18 @@ QString Take(char* text)
     const QString copy = ToAnsiString(text);
     delete[] text;
     return copy;
+}
+
+// The folder with every link resolved, as the disk names it; empty when it
+// cannot be resolved.
+QString RealFolder(const QString& folder)
+{
+    char* real = ::realpath(PathBytes(folder).constData(), nullptr);
+    if (!real)
+        return QString();
+    const QString path = PathFromBytes(real);
+    std::free(real);
+    return path;
 }
 
 QString WithSeparator(QString folder)
@@ -153,7 +167,7 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
 
     // A folder reached again through a link inside itself would be scanned
     // without end; each real folder is entered once per chain.
-    const QString real = QFileInfo(Folder).canonicalFilePath();
+    const QString real = RealFolder(Folder);
     if (real.isEmpty() || scanChain_.contains(real))
         return;
     scanChain_.append(real);
@@ -223,7 +237,7 @@ void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, co
     auto tag = std::make_unique<ID3_Tag>();
     Item->setText(0, Name);
     const QString path = Folder + Name;
-    tag->SetFileName(QFile::encodeName(path).constData());
+    tag->SetFileName(PathBytes(path).constData());
     tag->ReadTags();
     tag->FindFirstAudioFrame();
 

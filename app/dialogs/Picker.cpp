@@ -1,5 +1,6 @@
 #include "Picker.h"
 
+#include "PathText.h"
 #include "Screen.h"
 
 #include <QGuiApplication>
@@ -58,6 +59,12 @@ TPickerForm::~TPickerForm()
     SelectedDirs = nullptr;
 }
 
+QString TPickerForm::SelectedName(int Index) const
+{
+    const QListWidgetItem* entry = Selected->item(Index);
+    return entry ? entry->data(TFileListBox::NameRole).toString() : QString();
+}
+
 QString TPickerForm::CountText(int Count)
 {
     return QString::number(Count) + (Count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
@@ -67,7 +74,7 @@ bool TPickerForm::IsSelected(const QString& Folder, const QString& Name) const
 {
     const int n = Selected->count();
     for (int i = 0; i < n && i < SelectedDirs->size(); ++i) {
-        if (SelectedDirs->at(i) == Folder && Selected->item(i)->text() == Name)
+        if (SelectedDirs->at(i) == Folder && SelectedName(i) == Name)
             return true;
     }
     return false;
@@ -81,9 +88,10 @@ void TPickerForm::AddFromFileList(bool onlySelected)
     for (int i = 0; i < FileList->count(); ++i) {
         if (onlySelected && !FileList->Selected(i))
             continue;
-        const QString name = FileList->item(i)->text();
+        const QString name = FileList->Name(i);
         if (!IsSelected(folder, name)) {
-            Selected->addItem(name);
+            auto* entry = new QListWidgetItem(PathShown(name), Selected);
+            entry->setData(TFileListBox::NameRole, name);
             SelectedDirs->append(folder);
         }
     }

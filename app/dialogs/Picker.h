@@ -35,6 +35,9 @@ public:
 
     // "1 file", "0 files", "2 files".
     static QString CountText(int Count);
+    // The name of entry Index of Selected as the disk holds it (PathText);
+    // the entry's text is the name as shown.
+    QString SelectedName(int Index) const;
 
 private:
     void AddFromFileList(bool onlySelected);
