@@ -79,16 +79,6 @@ const QString ForbiddenText = QStringLiteral(
     "the following:\n\t\t\t\\ / : * ? \" < > |");
 const QString ExistsText = QStringLiteral("\n\nA file by that name already exists!");
 
-// Both paths name one file and differ only in letter case: a file system
-// that ignores case finds the file under its new name already.
-bool SameFileOtherCase(const QString& oldPath, const QString& newPath)
-{
-    TFileIdentity a;
-    TFileIdentity b;
-    return oldPath.compare(newPath, Qt::CaseInsensitive) == 0 && FileIdentityOf(oldPath, a)
-        && FileIdentityOf(newPath, b) && a == b;
-}
-
 }  // namespace
 
 QString TMainForm::GetItemOriginalName(int Row)
@@ -112,7 +102,7 @@ QString TMainForm::RenameRefusal(const QString& Name, int Row)
         return RenameBoxStart(Name) + ForbiddenText;
     const QString folder = GetItemDirectory(Row);
     const QString newPath = folder + Name;
-    if (!IsFileGone(newPath) && !SameFileOtherCase(folder + caption, newPath))
+    if (EntryExists(newPath) && !SameEntryOtherCase(folder + caption, newPath))
         return RenameBoxStart(Name) + ExistsText;
     return QString();
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -61,18 +62,23 @@ bool DirectoryExists(const QString& path)
 
 namespace {
 
-// Both names reach one and the same single-linked entry of one folder and
-// differ only in letter case: a file system that ignores case found the
-// source as the target.
-bool SameEntryOtherCase(const QString& oldName, const QString& newName, const QByteArray& from,
-                        const QByteArray& to)
+// The folder holds an entry of exactly this name (bytes compared).
+bool HasExactEntry(const QString& path)
 {
-    struct stat a;
-    struct stat b;
-    if (::lstat(from.constData(), &a) != 0 || ::lstat(to.constData(), &b) != 0)
+    const QByteArray folder = Native(QFileInfo(path).path());
+    const QByteArray name = Native(NameOf(path));
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
         return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_nlink == 1 && SameFolder(oldName, newName)
-        && NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) == 0;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // A rename where the file system offers neither the no-replace rename nor
@@ -127,6 +133,18 @@ bool CaseOnlyRename(const QString& oldName, const QByteArray& from, const QByteA
 
 }  // namespace
 
+bool SameEntryOtherCase(const QString& oldName, const QString& newName)
+{
+    // A file system that ignores case finds the new name although no entry
+    // bears it; then the only entry it can have found is the source itself.
+    // (Inode numbers do not tell: FUSE gives each spelling its own.)
+    if (oldName == newName || !SameFolder(oldName, newName)
+        || NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat st;
+    return ::lstat(Native(newName).constData(), &st) == 0 && !HasExactEntry(newName);
+}
+
 bool RenameFile(const QString& oldName, const QString& newName)
 {
     const QByteArray from = Native(oldName);
@@ -135,9 +153,16 @@ bool RenameFile(const QString& oldName, const QString& newName)
         errno = ENOENT;
         return false;
     }
-    if (from != to && SameEntryOtherCase(oldName, newName, from, to))
+    if (SameEntryOtherCase(oldName, newName))
         return CaseOnlyRename(oldName, from, to);
     return NoReplaceRename(from, to);
+}
+
+bool EntryExists(const QString& path)
+{
+    struct stat st;
+    const QByteArray native = Native(path);
+    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0;
 }
 
 bool IsFileGone(const QString& path)

@@ -52,6 +52,14 @@ bool DirectoryExists(const QString& path);
 // and the file renamed only when nothing is there.
 bool RenameFile(const QString& oldName, const QString& newName);
 
+// The two paths differ only in the letter case of the name, and the file
+// system, ignoring case, finds the first under the second: renaming one to
+// the other only changes the case.
+bool SameEntryOtherCase(const QString& oldName, const QString& newName);
+
+// Something (a file, a folder, a link, even a dangling one) has this name.
+bool EntryExists(const QString& path);
+
 // The path names nothing any more (it or a folder on its way is gone); false
 // when it exists or cannot be looked at for another reason.
 bool IsFileGone(const QString& path);
