@@ -189,6 +189,10 @@ public:
     bool SaveItemV1(int Row);
     bool SaveItemV2(int Row);
     bool SaveItem(int Row);
+    // The box of a failed save of Path by TagFile: "Error saving MP3 File",
+    // the cause TagFile recorded (or "file no longer exists?" when the file
+    // is gone), a blank line and Shown (the path when not given).
+    QString SaveErrorText(const QString& Path, const QString& Shown = QString());
     void LoadCurrentItem();
     // No row current: panels cleared, the one-file commands disabled.
     void ShowNoCurrentItem();

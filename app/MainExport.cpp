@@ -140,8 +140,7 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
         if (Convert(*TagFile)) {
             UpdateListItem(i);
         } else {
-            MessageBoxA(nullptr, QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") + item->text(0),
-                        QString(), MB_OK);
+            MessageBoxA(nullptr, SaveErrorText(GetItemDirectory(i) + item->text(0), item->text(0)), QString(), MB_OK);
             FileList->viewport()->update();
         }
     }

@@ -25,7 +25,7 @@ void SetFontColour(QLabel* label, const QColor& colour)
 // after a blank line, the path. The cause is the engine's (the system's
 // reason for the call that failed); "file no longer exists?" only when the
 // file is in fact gone.
-QString FailureBox(const QString& message, const ID3_Tag& tag, const QString& path)
+QString FailureBox(const QString& message, const ID3_Tag& tag, const QString& path, const QString& shown)
 {
     QString cause;
     if (IsFileGone(path))
@@ -35,17 +35,12 @@ QString FailureBox(const QString& message, const ID3_Tag& tag, const QString& pa
     QString text = message;
     if (!cause.isEmpty())
         text += QStringLiteral(" (") + cause + QLatin1Char(')');
-    return text + QStringLiteral("\n\n") + PathShown(path);
+    return text + QStringLiteral("\n\n") + PathShown(shown);
 }
 
 QString OpenError(const ID3_Tag& tag, const QString& path)
 {
-    return FailureBox(QStringLiteral("Error opening MP3 File"), tag, path);
-}
-
-QString SaveError(const ID3_Tag& tag, const QString& path)
-{
-    return FailureBox(QStringLiteral("Error saving MP3 File"), tag, path);
+    return FailureBox(QStringLiteral("Error opening MP3 File"), tag, path, path);
 }
 
 // A tag the engine cannot account for byte by byte is never written: the
@@ -57,6 +52,11 @@ QString KeepError(const ID3_Tag& tag)
 }
 
 }  // namespace
+
+QString TMainForm::SaveErrorText(const QString& Path, const QString& Shown)
+{
+    return FailureBox(QStringLiteral("Error saving MP3 File"), *TagFile, Path, Shown.isNull() ? Path : Shown);
+}
 
 bool TMainForm::ReadFileTags(const QString& Path)
 {
@@ -97,7 +97,7 @@ bool TMainForm::SaveItemV1(int Row)
         TagFile->ReadV2();
         UpdateListItem(Row);
     } else {
-        MessageBoxA(nullptr, SaveError(*TagFile, path));
+        MessageBoxA(nullptr, SaveErrorText(path));
         FileList->viewport()->update();
     }
     return written;
@@ -126,7 +126,7 @@ bool TMainForm::SaveItemV2(int Row)
         TagFile->ReadV1();
         UpdateListItem(Row);
     } else {
-        MessageBoxA(nullptr, SaveError(*TagFile, path));
+        MessageBoxA(nullptr, SaveErrorText(path));
         FileList->viewport()->update();
     }
     return written;

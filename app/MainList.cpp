@@ -118,7 +118,7 @@ void TMainForm::FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers S
             CurrentItem = 0;
             FileList->SetSelected(0, true);
             FileList->SetFocused(0);
-            FileLoaded->setText(FileList->Caption(0));
+            FileLoaded->setText(PathShown(FileList->Caption(0)));
             LoadCurrentItem();
         }
         FileList->setFocus();

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth
   lame ffmpeg sox python3-mutagen libtag1-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev file
+  exfat-fuse exfatprogs fuse3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -98,10 +99,13 @@ TEST(TagObject, FailedOpenEndsClosedWithLengthZero)
     const struct {
         const char* what;
         std::string path;
+        int cause;   // what the object records as the failure's errno
     } cases[] = {
-        {"missing file", missing},
-        {"folder", dir.Path()},
-        {"empty name", ""},
+        {"missing file", missing, ENOENT},
+        {"folder", dir.Path(), EISDIR},
+        {"empty name", "", ENOENT},
+        {"name too long to keep", "/" + std::string(PATH_MAX, 'a'), ENAMETOOLONG},
+        {"file in place of a folder", good + "/x.mp3", ENOTDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,6 +122,8 @@ TEST(TagObject, FailedOpenEndsClosedWithLengthZero)
             EXPECT_FALSE(tag.IsOpen);
             EXPECT_EQ(tag.GetFileLength(), 0);
             EXPECT_FALSE(HandleIsOpen(earlier));
+            EXPECT_EQ(tag.GetFailureErrno(), c.cause);
+            EXPECT_STREQ(tag.GetFailureText(), std::strerror(c.cause));
         }
     }
     EXPECT_FALSE(PathExists(missing));
@@ -361,8 +367,11 @@ TEST(TagObject, FileOfTwoGibibytesOrMoreIsNotOpened)
     ASSERT_EQ(::truncate(path.c_str(), INT64_C(0x80000000)), 0);
     EXPECT_FALSE(tag.OpenRead());
     EXPECT_EQ(tag.GetFileLength(), 0);
+    EXPECT_STREQ(tag.GetFailureText(), "File too large");
     EXPECT_FALSE(tag.ReadV1());
+    tag.ClearFailure();
     EXPECT_FALSE(tag.WriteV1());
+    EXPECT_EQ(tag.GetFailureErrno(), EFBIG);
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, INT64_C(0x80000000));
