@@ -4,11 +4,25 @@
 #include "Main.h"
 
 #include "DropFiles.h"
+#include "PathText.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+#include <cstdlib>
 
 namespace {
+
+// The path with every link resolved, as the disk names it; empty when it
+// cannot be resolved.
+QString RealPath(const QString& path)
+{
+    char* real = ::realpath(PathBytes(path).constData(), nullptr);
+    if (!real)
+        return QString();
+    const QString resolved = PathFromBytes(real);
+    std::free(real);
+    return resolved;
+}
 
 // A drop always carries absolute paths. "." and ".." are folded away so that
 // "quillin-mp3 ." lists the rows under the folder's own name; where a
@@ -20,8 +34,8 @@ QString StartupPath(const QString& Argument, const QDir& WorkingDir)
     const QString folded = QDir::cleanPath(given);
     if (folded == given)
         return given;
-    const QString givenReal = QFileInfo(given).canonicalFilePath();
-    return givenReal == QFileInfo(folded).canonicalFilePath() ? folded : given;
+    const QString givenReal = RealPath(given);
+    return givenReal == RealPath(folded) ? folded : given;
 }
 
 }  // namespace

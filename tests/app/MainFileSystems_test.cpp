@@ -370,6 +370,12 @@ TEST_F(FileSystemsTest, TheCommandLineThePickerAndADropKeepANamesBytes)
     EXPECT_EQ(PathBytes(MainForm->GetItemPath(0)).toStdString(), dir.File(name));
     EXPECT_EQ(MainForm->FileList->SubItem(0, MainForm->ColumnMap[fcTitle]), QStringLiteral("Cafe"));
     MainForm->FileList->clear();
+    // Relative to the working folder, through "..".
+    ::mkdir(dir.File("sub\xe9").c_str(), 0755);
+    AddStartupPaths(QStringList{Q("../" + name)}, Q(dir.File("sub\xe9")));
+    ASSERT_EQ(MainForm->FileList->Count(), 1);
+    EXPECT_EQ(PathBytes(MainForm->GetItemPath(0)).toStdString(), dir.File(name));
+    MainForm->FileList->clear();
 
     // A drop: the URL's percent-encoded bytes.
     auto* mime = new QMimeData;
