@@ -38,7 +38,8 @@ bool LeavesFolder(const QString& name)
 }
 
 // The Unicode controls that change the direction text is shown in: a name
-// holding one shows on screen as another name ("3pm.exe" for "exe.mp3").
+// holding one shows on screen as another name (with U+202E before "gpj.mp3",
+// "song" + that shows as "song3pm.jpg").
 bool IsBidiControl(char16_t c)
 {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)

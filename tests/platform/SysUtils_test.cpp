@@ -4,7 +4,9 @@
 
 #include <QLocale>
 
+#include <cerrno>
 #include <climits>
+#include <unistd.h>
 #include <ctime>
 #include <utime.h>
 
@@ -46,7 +48,9 @@ TEST(RenameFile, NeverReplacesAnExistingFile)
     ScratchDir dir;
     WriteFile(dir.File("a.mp3"), B("old"));
     WriteFile(dir.File("b.mp3"), B("other"));
+    errno = 0;
     EXPECT_FALSE(RenameFile(Q(dir.File("a.mp3")), Q(dir.File("b.mp3"))));
+    EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadFile(dir.File("a.mp3")), B("old"));
     EXPECT_EQ(ReadFile(dir.File("b.mp3")), B("other"));
 
@@ -55,6 +59,33 @@ TEST(RenameFile, NeverReplacesAnExistingFile)
     EXPECT_EQ(ReadFile(dir.File("c.mp3")), B("old"));
 
     EXPECT_FALSE(RenameFile(Q(dir.File("missing.mp3")), Q(dir.File("d.mp3"))));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// Gone means the name leads nowhere, not that it cannot be looked at.
+TEST(FileRoutines, GoneExistsAndIdentity)
+{
+    ScratchDir dir;
+    WriteFile(dir.File("a.mp3"), B("x"));
+    ASSERT_EQ(::symlink("nowhere", dir.File("dangling").c_str()), 0);
+    EXPECT_FALSE(IsFileGone(Q(dir.File("a.mp3"))));
+    EXPECT_TRUE(IsFileGone(Q(dir.File("missing.mp3"))));
+    EXPECT_TRUE(IsFileGone(Q(dir.File("a.mp3/x.mp3"))));            // a file where a folder should be
+    EXPECT_FALSE(IsFileGone(Q(dir.File(std::string(300, 'a')))));   // too long to look up
+    EXPECT_TRUE(EntryExists(Q(dir.File("dangling"))));
+    EXPECT_FALSE(EntryExists(Q(dir.File("missing.mp3"))));
+    EXPECT_EQ(SystemErrorText(ENOSPC), QStringLiteral("No space left on device"));
+
+    TFileIdentity before;
+    TFileIdentity after;
+    ASSERT_TRUE(FileIdentityOf(Q(dir.File("a.mp3")), before));
+    ASSERT_TRUE(RenameFile(Q(dir.File("a.mp3")), Q(dir.File("b.mp3"))));
+    ASSERT_TRUE(FileIdentityOf(Q(dir.File("b.mp3")), after));
+    EXPECT_TRUE(before == after);
+    WriteFile(dir.File("a.mp3"), B("x"));
+    ASSERT_TRUE(FileIdentityOf(Q(dir.File("a.mp3")), after));
+    EXPECT_FALSE(before == after);
+    EXPECT_FALSE(FileIdentityOf(Q(dir.File("missing.mp3")), after));
 }
 
 TEST(RenameFile, ChangesOnlyTheLetterCase)
