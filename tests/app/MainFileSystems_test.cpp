@@ -388,6 +388,11 @@ TEST_F(FileSystemsTest, TheCommandLineThePickerAndADropKeepANamesBytes)
     DragFinish(drop);
     EXPECT_EQ(PathBytes(dropped).toStdString(), dir.File(name));
 
+    // Play hands the file on by a URL of its bytes.
+    EXPECT_EQ(ShellExecuteA(nullptr, QStringLiteral("open"), Q(dir.File(name)), QString(), QString(), 1), SE_OK);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(opened[0].toEncoded()).toStdString(), "file://" + dir.File(name));
+
     // The picker: shown with a replacement character, handed on as bytes.
     PickerForm->FileList->SetDirectory(Q(dir.Path()));
     ASSERT_EQ(PickerForm->FileList->count(), 1);
