@@ -414,6 +414,25 @@ TEST_F(MpegTest, NoFrameGivesTheEmptyValues)
     }
 }
 
+TEST_F(MpegTest, LargeFileWithoutAudio)
+{
+    // Just under 2 GiB of zeros (sparse) under an MP3 name: the search for
+    // the first frame gives up after its reach instead of reading it all.
+    WriteLongFile(path, Bytes(), 0x7FFFFFFF);
+    tag.SetFileName(path.c_str());
+    ASSERT_TRUE(tag.ReadTags());
+    EXPECT_FALSE(tag.HasV2());
+    EXPECT_FALSE(tag.HasV1());
+    EXPECT_EQ(tag.GetSyncOffset(), -1);
+    EXPECT_EQ(tag.GetBitrate(), 0);
+    EXPECT_EQ(Text(tag.GetLengthText()), "0:00");
+    // Audio that starts within the reach is found.
+    tag.Reset();
+    WriteLongFile(path, Zeros(1000000) + Frames(B({0xFF, 0xFB, 0x90, 0x64}), 2, 417), 0x7FFFFFFF);
+    tag.SetFileName(path.c_str());
+    EXPECT_EQ(tag.GetSyncOffset(), 1000000);
+}
+
 // An ID3v2 tag area of 2048 bytes whose padding holds a byte pattern that
 // passes for a frame header, then ten frames and an ID3v1 block.
 Bytes TaggedFile()
