@@ -363,13 +363,13 @@ bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEnd
     } else {
         std::memcpy(frame.Header, header, FrameHeaderSize);
     }
-    // A version-2.2 id padded with a zero byte goes under its own id.
+    // A version-2.2 id padded with a zero byte goes under the id of its
+    // version; the body is already of that version (readers take it so).
     const char* padded = headerSize != V22HeaderSize && header[3] == 0 ? V23IdOf(header) : nullptr;
     if (padded)
         std::memcpy(frame.Header, padded, 4);
     frame.Body = BodyAt(tag, span.at + static_cast<size_t>(headerSize), span.size);
-    if ((headerSize == V22HeaderSize || padded) && std::memcmp(frame.Header, "APIC", 4) == 0
-        && !PictureToV23(frame.Body)) {
+    if (headerSize == V22HeaderSize && std::memcmp(frame.Header, "APIC", 4) == 0 && !PictureToV23(frame.Body)) {
         *fault = NotFrames;
         return false;
     }
@@ -378,7 +378,7 @@ bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEnd
         frame.Header[9] = static_cast<unsigned char>(frame.Header[9] & ~FrameUnsyncBit);
         resize = true;
     }
-    if (resize || padded) {
+    if (resize) {
         unsigned char* stored = tag.EncodeFrameSize(static_cast<int32_t>(frame.Body.size()));
         std::memcpy(frame.Header + 4, stored, 4);
         delete[] stored;

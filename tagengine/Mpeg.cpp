@@ -332,18 +332,29 @@ bool FollowerAt(const unsigned char* first, const unsigned char* next)
     return next[0] == 0xFF && next[1] >= 0xE0 && ID3_Tag::IsValidMpegHeader(next, 0) && SameStream(first, next);
 }
 
+// The bytes a search has read: `count` of them from file offset `at`.
+struct ReadPiece {
+    const unsigned char* bytes;
+    int64_t at;
+    int32_t count;
+};
+
 // A header at `at` starts the audio when the header of the frame it implies
 // follows it, or when that frame reaches the end of the audio. A free-format
 // frame's length is the distance to the next header of its stream; it
 // gives the unpadded length in `freeSize`.
-bool StartsTheAudio(int handle, const unsigned char* header, int64_t at, int64_t audioEnd, int32_t* freeSize)
+bool StartsTheAudio(int handle, const ReadPiece& piece, int64_t at, int64_t audioEnd, int32_t* freeSize)
 {
+    const unsigned char* header = piece.bytes + (at - piece.at);
     const MpegHeaderInfo h = Decoded(header);
     *freeSize = 0;
     if (h.BitrateIndex != 0) {
         const int64_t next = at + FrameBytes(h, TableRate(h, h.BitrateIndex), SampleRateOf(h));
         if (next + HeaderSize > audioEnd)
             return true;
+        // Mostly the next header lies in the piece already read.
+        if (next + HeaderSize <= piece.at + piece.count)
+            return FollowerAt(header, piece.bytes + (next - piece.at));
         unsigned char following[HeaderSize];
         return crt::ReadAt(handle, following, HeaderSize, next) == HeaderSize && FollowerAt(header, following);
     }
@@ -407,7 +418,7 @@ void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::Audio
         const int32_t n = ask > 0 ? crt::ReadAt(handle, bytes + kept, ask, at + kept) : 0;
         total = kept + (n > 0 ? n : 0);
         for (int32_t from = 0; (found = NextCandidate(bytes, from, total)) >= 0; from = found + 1) {
-            if (StartsTheAudio(handle, bytes + found, at + found, audioEnd, &freeSize))
+            if (StartsTheAudio(handle, ReadPiece{bytes, at, total}, at + found, audioEnd, &freeSize))
                 break;
         }
         if (found >= 0 || n != want || total < HeaderSize)
