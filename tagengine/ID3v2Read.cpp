@@ -195,24 +195,42 @@ bool WellFormedId(const unsigned char* id, size_t idLength)
 // starts it, and whatever follows in the area is padding too (readers stop
 // there as well, and a write fills it with zeros). In a tag with a footer
 // the footer may stand right after the frames, with the padding behind it.
-// A frame whose id breaks the rules is taken when its size leads exactly to
-// the next frame, to padding or to the end.
+// A frame whose id breaks the rules but is printable is taken when its size
+// leads exactly to a frame of a well-formed id, to padding, to the footer or
+// to the end, possibly through more such frames: a save that removes a
+// frame between two of them still leaves a tag that reads the same.
 Walk WalkFrames(const std::vector<unsigned char>& area, size_t start, size_t end, int headerSize, bool syncsafe,
                 bool footer, int64_t fileLength)
 {
     Walk walk;
     const size_t have = std::min(end, area.size());
     const size_t idLength = headerSize == V22HeaderSize ? 3 : 4;
-    const auto landsCleanly = [&](int64_t next) {
-        if (next == static_cast<int64_t>(end) || next == static_cast<int64_t>(have))
-            return true;
-        if (next > static_cast<int64_t>(have))
-            return false;
-        const size_t at = static_cast<size_t>(next);
-        if (area[at] == 0)
-            return true;
-        return at + static_cast<size_t>(headerSize) <= have && WellFormedId(area.data() + at, idLength);
+    // Where the run of odd frames starting at `from` ends cleanly, or 0
+    // when it does not.
+    const auto cleanEndOfOddRun = [&](size_t from) -> size_t {
+        size_t at = from;
+        for (;;) {
+            if (at == end || at == have)
+                return at;
+            if (at > have)
+                return 0;
+            if (area[at] == 0 || (footer && FooterAt(area, at, have)))
+                return at;
+            if (at + static_cast<size_t>(headerSize) > have)
+                return 0;
+            if (WellFormedId(area.data() + at, idLength))
+                return at;
+            if (!PrintableId(area.data() + at, idLength))
+                return 0;
+            const int64_t size = SizeField(area.data() + at, headerSize, syncsafe);
+            if (size < 0 || size > fileLength)
+                return 0;
+            at += static_cast<size_t>(headerSize) + static_cast<size_t>(size);
+        }
     };
+    // The run checked last: the walk follows the same sizes, so every odd
+    // frame before its end is known to lead there.
+    size_t checkedUntil = 0;
     size_t pos = start;
     while (pos < end) {
         if (pos + static_cast<size_t>(headerSize) > have || area[pos] == 0) {
@@ -230,10 +248,12 @@ Walk WalkFrames(const std::vector<unsigned char>& area, size_t start, size_t end
         // declared size is garbage, and allocating it would let any file
         // claim hundreds of megabytes per frame.
         const int64_t size = SizeField(area.data() + pos, headerSize, syncsafe);
-        if (!wellFormed && (!PrintableId(area.data() + pos, idLength) || size < 0 || size > fileLength
-                            || !landsCleanly(static_cast<int64_t>(pos) + headerSize + size))) {
-            walk.fault = NotFrames;
-            break;
+        if (!wellFormed && pos >= checkedUntil) {
+            checkedUntil = cleanEndOfOddRun(pos);
+            if (checkedUntil == 0) {
+                walk.fault = NotFrames;
+                break;
+            }
         }
         if (size < 0 || size > fileLength) {
             walk.fault = FrameTooLarge;
