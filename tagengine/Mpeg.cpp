@@ -2,6 +2,11 @@
 // bit rate, sample rate, frame size, frame count and play length, and the
 // frame count an encoder's VBR header (Xing, Info or VBRI) gives.
 //
+// A header counts as the first frame only when the next frame's header
+// follows it where its length says (bytes before the audio often hold a
+// pattern that passes for a header), and the audio ends before the ID3v1
+// block and the APE and Lyrics3 tags that players append.
+//
 // One search serves every query for as long as the handle it was made on
 // stays open: a list row asks a dozen questions of the same file, and each
 // look at the file again would cost a seek and a read. Closing or reopening
