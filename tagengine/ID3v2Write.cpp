@@ -2,9 +2,9 @@
 // whole-file rewrite when the area must change size, the side-file export and
 // the removal of the tag.
 //
-// One routine lays out the finished tag area (header, extended header, every
-// frame in the order it was read with the slots set since after them, footer,
-// padding). The in-place write, the copy made by a
+// One routine lays out the finished tag area (header, every frame in the
+// order it was read with the slots set since after them, then padding or,
+// when the frames fill the area, the footer). The in-place write, the copy made by a
 // rewrite and the export all take their bytes from it, so a side file is
 // exactly what the MP3 file gets, and a rewritten file never holds a zeroed
 // tag in front of its audio.
