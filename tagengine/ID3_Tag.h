@@ -82,8 +82,9 @@ struct FrameSlot {
 
 // One frame of the tag as read, in file order. Slot names the slot that holds
 // it; every other frame (a later one of an id a slot already holds, an id
-// outside the table, an empty body) is kept here raw: the 10-byte header in
-// the form it is written back in, and the body byte for byte.
+// outside the table) is kept here raw: the 10-byte header in the form it is
+// written back in, and the body byte for byte. A frame of no bytes is not
+// kept.
 struct TagFrame {
     unsigned char Slot;  // NoFrameIndex for a frame kept raw here
     unsigned char Header[10];
