@@ -3,6 +3,7 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -411,6 +412,66 @@ TEST_F(MpegTest, NoFrameGivesTheEmptyValues)
         EXPECT_EQ(tag.GetMinutes(), 0);
         EXPECT_EQ(tag.GetSeconds(), 0);
         EXPECT_EQ(Text(tag.GetLengthText()), "0:00");
+    }
+}
+
+Bytes Le32(uint32_t n)
+{
+    return B({static_cast<int>(n & 0xFF), static_cast<int>(n >> 8 & 0xFF), static_cast<int>(n >> 16 & 0xFF),
+              static_cast<int>(n >> 24 & 0xFF)});
+}
+
+// An APE tag of one 1000-byte item: version 1 (footer only) or 2 (with its header).
+Bytes Ape(int version)
+{
+    const Bytes item = Le32(1000) + Le32(0) + B("Lyrics") + B({0}) + Zeros(1000, 'w');
+    const uint32_t size = static_cast<uint32_t>(item.size()) + 32;
+    const auto frame = [&](uint32_t flags) {
+        return B("APETAGEX") + Le32(version == 1 ? 1000 : 2000) + Le32(size) + Le32(1) + Le32(flags) + Zeros(8);
+    };
+    return version == 1 ? item + frame(0) : frame(0xA0000000u) + item + frame(0x80000000u);
+}
+
+Bytes Lyrics3(int version)
+{
+    const Bytes text = Zeros(900, 'l');
+    if (version == 1)
+        return B("LYRICSBEGIN") + text + B("LYRICSEND");
+    const Bytes fields = B("LYRICSBEGIN") + B("LYR00900") + text;
+    char digits[7];
+    std::snprintf(digits, sizeof digits, "%06zu", fields.size());
+    return fields + B(digits) + B("LYRICS200");
+}
+
+TEST_F(MpegTest, TagsAfterTheAudioAreNotAudio)
+{
+    // 20 frames of 417 bytes; whatever ends the file after them is no audio.
+    const Bytes audio = Frames(B({0xFF, 0xFB, 0x90, 0x64}), 20, 417);
+    Bytes fakeApe = Ape(2);
+    fakeApe[fakeApe.size() - 17] = 0x7F;  // a footer whose size reaches before the file
+    struct Case {
+        const char* what;
+        Bytes after;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {"ID3v1 block", V1Block(), 20},
+        {"APE version 1 at the end", Ape(1), 20},
+        {"APE version 2 before the ID3v1 block", Ape(2) + V1Block(), 20},
+        {"Lyrics3 version 2 before the ID3v1 block", Lyrics3(2) + V1Block(), 20},
+        {"Lyrics3 version 1 before the ID3v1 block", Lyrics3(1) + V1Block(), 20},
+        {"APE and Lyrics3 before the ID3v1 block", Ape(2) + Lyrics3(2) + V1Block(), 20},
+        {"Lyrics3 and APE before the ID3v1 block", Lyrics3(2) + Ape(2) + V1Block(), 20},
+        // Not what it claims: the bytes count as audio.
+        {"Lyrics3 version 1 without an ID3v1 block", Lyrics3(1), 22},
+        {"APE footer reaching before the file", fakeApe, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tag.Reset();
+        Open(audio + c.after);
+        ASSERT_TRUE(tag.ReadTags());
+        EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
     }
 }
 
