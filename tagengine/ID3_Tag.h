@@ -82,8 +82,9 @@ struct FrameSlot {
 
 // One frame of the tag as read, in file order. Slot names the slot that holds
 // it; every other frame (a later one of an id a slot already holds, an id
-// outside the table, an empty body) is kept here raw: the 10-byte header in
-// the form it is written back in, and the body byte for byte.
+// outside the table) is kept here raw: the 10-byte header in the form it is
+// written back in, and the body byte for byte. A frame of no bytes is not
+// kept.
 struct TagFrame {
     unsigned char Slot;  // NoFrameIndex for a frame kept raw here
     unsigned char Header[10];
@@ -179,6 +180,12 @@ public:
         // The file's last 128 bytes were in a read: whether they begin "TAG".
         bool SawEnd = false;
         bool EndIsV1 = false;
+        // Where the audio ends: before the ID3v1 block and the APE and
+        // Lyrics3 tags in front of it or at the end of the file.
+        int32_t AudioEnd = 0;
+        // A free-format stream's frame length without its padding slot,
+        // from the distance to the second frame's header; 0 otherwise.
+        int32_t FreeFrameSize = 0;
     };
     AudioScanRecord AudioScan;
 
@@ -276,9 +283,11 @@ public:
     void SetV2FullText(PanelField field, const char* text);
     // The encoding byte a panel text is written with in this tag.
     unsigned char V2EncodingFor(const char* text) const;
-    // Where the year lives: TYER, except in a version-4 tag without one,
-    // whose date is TDRC. A year set into a version-4 tag goes into TDRC
-    // (and into a TYER the tag has as well, which is what it shows). The
+    // Where the year lives: TYER, except in a tag without one whose date is
+    // TDRC (a version-4 tag, or one of another version that holds a TDRC).
+    // A year set into a version-4 tag goes into TDRC (and into a TYER the
+    // tag has as well, which is what it shows), into another tag where it
+    // was read from. The
     // full text of the year is the first four characters of a TDRC, and a
     // year of four digits set into it keeps the month and day after them.
     const char* V2YearFrameId() const;

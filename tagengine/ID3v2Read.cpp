@@ -142,6 +142,7 @@ struct Span {
 struct Walk {
     std::vector<Span> frames;
     const char* fault = nullptr;  // why the walk could not account for every byte
+    bool junkInPadding = false;   // the padding holds bytes other than zero
 };
 
 bool IsIdChar(unsigned char c)
@@ -159,6 +160,12 @@ bool AllZero(const std::vector<unsigned char>& bytes, size_t from, size_t to)
     return p[0] == 0 && std::memcmp(p, p + 1, to - from - 1) == 0;
 }
 
+// An id outside the rules that a frame may still carry: printable ASCII.
+bool PrintableId(const unsigned char* id, size_t idLength)
+{
+    return std::all_of(id, id + idLength, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 int64_t SizeField(const unsigned char* header, int headerSize, bool syncsafe)
 {
     if (headerSize == V22HeaderSize)
@@ -171,37 +178,83 @@ bool FooterAt(const std::vector<unsigned char>& area, size_t pos, size_t have)
     return pos + FooterSize <= have && std::memcmp(area.data() + pos, "3DI", 3) == 0;
 }
 
+const char* V23IdOf(const unsigned char* header);
+
+// An id as the version's frames have it: four capitals or digits, or in a
+// version-2.3 or 2.4 tag a version-2.2 id padded with a zero byte, as some
+// players write their frames.
+bool WellFormedId(const unsigned char* id, size_t idLength)
+{
+    if (std::all_of(id, id + idLength, IsIdChar))
+        return true;
+    return idLength == 4 && id[3] == 0 && std::all_of(id, id + 3, IsIdChar) && V23IdOf(id) != nullptr;
+}
+
 // Walks the frames from `start` to `end`. The walk is clean when it reaches
-// `end` exactly or meets padding that is zero to the end; in a tag with a
-// footer, the footer may stand right after the frames with the padding
-// behind it, as this program has always written it.
+// `end` exactly or meets padding: a zero byte where a frame would begin
+// starts it, and whatever follows in the area is padding too (readers stop
+// there as well, and a write fills it with zeros). In a tag with a footer
+// the footer may stand right after the frames, with the padding behind it.
+// A frame whose id breaks the rules but is printable is taken when its size
+// leads exactly to a frame of a well-formed id, to padding, to the footer or
+// to the end, possibly through more such frames: a save that removes a
+// frame between two of them still leaves a tag that reads the same.
 Walk WalkFrames(const std::vector<unsigned char>& area, size_t start, size_t end, int headerSize, bool syncsafe,
                 bool footer, int64_t fileLength)
 {
     Walk walk;
     const size_t have = std::min(end, area.size());
     const size_t idLength = headerSize == V22HeaderSize ? 3 : 4;
+    // Where the run of odd frames starting at `from` ends cleanly, or 0
+    // when it does not.
+    const auto cleanEndOfOddRun = [&](size_t from) -> size_t {
+        size_t at = from;
+        for (;;) {
+            if (at == end || at == have)
+                return at;
+            if (at > have)
+                return 0;
+            if (area[at] == 0 || (footer && FooterAt(area, at, have)))
+                return at;
+            if (at + static_cast<size_t>(headerSize) > have)
+                return 0;
+            if (WellFormedId(area.data() + at, idLength))
+                return at;
+            if (!PrintableId(area.data() + at, idLength))
+                return 0;
+            const int64_t size = SizeField(area.data() + at, headerSize, syncsafe);
+            if (size < 0 || size > fileLength)
+                return 0;
+            at += static_cast<size_t>(headerSize) + static_cast<size_t>(size);
+        }
+    };
+    // The run checked last: the walk follows the same sizes, so every odd
+    // frame before its end is known to lead there.
+    size_t checkedUntil = 0;
     size_t pos = start;
     while (pos < end) {
         if (pos + static_cast<size_t>(headerSize) > have || area[pos] == 0) {
-            if (pos < have && !AllZero(area, pos, have))
+            if (pos < have && area[pos] != 0)
                 walk.fault = NotFrames;
+            walk.junkInPadding = !AllZero(area, pos, have);
             break;
         }
         if (footer && FooterAt(area, pos, have)) {
-            if (!AllZero(area, pos + FooterSize, have))
-                walk.fault = NotFrames;
+            walk.junkInPadding = !AllZero(area, pos + FooterSize, have);
             break;
         }
-        if (!std::all_of(area.begin() + static_cast<std::ptrdiff_t>(pos),
-                         area.begin() + static_cast<std::ptrdiff_t>(pos + idLength), IsIdChar)) {
-            walk.fault = NotFrames;
-            break;
-        }
+        const bool wellFormed = WellFormedId(area.data() + pos, idLength);
         // No frame body can be longer than the file it comes from: a larger
         // declared size is garbage, and allocating it would let any file
         // claim hundreds of megabytes per frame.
         const int64_t size = SizeField(area.data() + pos, headerSize, syncsafe);
+        if (!wellFormed && pos >= checkedUntil) {
+            checkedUntil = cleanEndOfOddRun(pos);
+            if (checkedUntil == 0) {
+                walk.fault = NotFrames;
+                break;
+            }
+        }
         if (size < 0 || size > fileLength) {
             walk.fault = FrameTooLarge;
             break;
@@ -243,7 +296,7 @@ const IdPair V22Ids[] = {
     {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
     {"WXX", "WXXX"},
     {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"}, {"TSP", "TSOP"}, {"TST", "TSOT"},
-    {"PCS", "PCST"}, {"TCT", "TCAT"}, {"TDS", "TDES"}, {"TID", "TGID"}, {"TKW", "TKWD"},
+    {"PCS", "PCST"}, {"TCT", "TCAT"}, {"TDS", "TDES"}, {"TID", "TGID"}, {"TKW", "TKWD"}, {"GP1", "GRP1"},
 };
 
 const char* V23IdOf(const unsigned char* header)
@@ -330,6 +383,11 @@ bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEnd
     } else {
         std::memcpy(frame.Header, header, FrameHeaderSize);
     }
+    // A version-2.2 id padded with a zero byte goes under the id of its
+    // version; the body is already of that version (readers take it so).
+    const char* padded = headerSize != V22HeaderSize && header[3] == 0 ? V23IdOf(header) : nullptr;
+    if (padded)
+        std::memcpy(frame.Header, padded, 4);
     frame.Body = BodyAt(tag, span.at + static_cast<size_t>(headerSize), span.size);
     if (headerSize == V22HeaderSize && std::memcmp(frame.Header, "APIC", 4) == 0 && !PictureToV23(frame.Body)) {
         *fault = NotFrames;
@@ -363,13 +421,13 @@ bool EmptyDescription(const std::vector<unsigned char>& body, size_t at)
 
 // Comments and links: players add their own (iTunNORM and the like) beside
 // the user's, which is the one without a description; without one, the
-// first. Every other id: the last one, as the editor has always shown.
+// first. Every other id: the first one, which is the one readers show.
 bool TakesTheSlot(unsigned char index, const FrameSlot& held, const TagFrame& frame)
 {
     static const unsigned char Comm = ID3_Tag::FrameIndex("COMM");
     static const unsigned char Wxxx = ID3_Tag::FrameIndex("WXXX");
     if (index != Comm && index != Wxxx)
-        return true;
+        return false;
     const size_t description = index == Comm ? 4 : 1;
     const std::vector<unsigned char> heldBody(held.Body, held.Body + held.DataSize);
     return !EmptyDescription(heldBody, description) && EmptyDescription(frame.Body, description);
@@ -390,8 +448,11 @@ void FillSlot(FrameSlot& slot, const TagFrame& frame)
 
 void Place(ID3_Tag& tag, TagFrame&& frame)
 {
+    // A frame of no bytes holds nothing; it is not written back.
+    if (frame.Body.empty())
+        return;
     const unsigned char index = ID3_Tag::FrameIndex(reinterpret_cast<const char*>(frame.Header));
-    if (index == NoFrameIndex || frame.Body.empty()) {
+    if (index == NoFrameIndex) {
         tag.FrameOrder.push_back(std::move(frame));
         return;
     }
@@ -449,12 +510,13 @@ void ParseFrames(ID3_Tag& tag)
     const int headerSize = v22 ? V22HeaderSize : FrameHeaderSize;
     Walk walk = WalkFrames(tag.V2Area, start, end, headerSize, tag.V2Version == 4, tag.FooterFlag, fileLength);
     // Some players write version 4 tags with the plain sizes of version 3.
-    // Walked as syncsafe such a tag soon lands inside a frame; walked as
-    // plain it then ends cleanly.
+    // Walked as syncsafe such a tag soon lands inside a frame, or on a zero
+    // byte inside one with the rest of the frames taken for padding; walked
+    // as plain it then ends cleanly.
     bool bigEndianSizes = false;
-    if (tag.V2Version == 4 && walk.fault) {
+    if (tag.V2Version == 4 && (walk.fault || walk.junkInPadding)) {
         Walk plain = WalkFrames(tag.V2Area, start, end, headerSize, false, tag.FooterFlag, fileLength);
-        if (!plain.fault) {
+        if (!plain.fault && (walk.fault || !plain.junkInPadding)) {
             walk = std::move(plain);
             bigEndianSizes = true;
         }

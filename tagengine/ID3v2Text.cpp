@@ -267,9 +267,10 @@ void ID3_Tag::SetV2Comment(const char* text)
 void ID3_Tag::SetV2Track(const char* text) { SetFrame("TRCK", NoFlags, text, 1, TextPrefix); }
 void ID3_Tag::SetV2Year(const char* text)
 {
-    if (V2Version == 4)
+    const bool intoTyer = std::strcmp(V2YearFrameId(), "TYER") == 0;
+    if (V2Version == 4 || !intoTyer)
         SetFrame("TDRC", NoFlags, text, 1, TextPrefix);
-    if (std::strcmp(V2YearFrameId(), "TYER") == 0)
+    if (intoTyer)
         SetFrame("TYER", NoFlags, text, 1, TextPrefix);
 }
 void ID3_Tag::SetV2Genre(const char* text) { SetFrame("TCON", NoFlags, text, 1, TextPrefix); }
@@ -468,8 +469,10 @@ unsigned char ID3_Tag::V2EncodingFor(const char* text) const
 
 const char* ID3_Tag::V2YearFrameId() const
 {
-    const FrameSlot& tyer = Frames[FrameIndex("TYER")];
-    return V2Version == 4 && !tyer.Present ? "TDRC" : "TYER";
+    // Some taggers put the year of a version-3 tag into TDRC alone.
+    if (Frames[FrameIndex("TYER")].Present)
+        return "TYER";
+    return V2Version == 4 || Frames[FrameIndex("TDRC")].Present ? "TDRC" : "TYER";
 }
 
 char* ID3_Tag::GetV2FullText(PanelField field) const
@@ -507,7 +510,7 @@ void ID3_Tag::SetV2FullText(PanelField field, const char* text)
     }
     if (field == PanelField::Year) {
         // A new year keeps the month, day and time of the recording time.
-        if (V2Version == 4) {
+        if (V2Version == 4 || std::strcmp(V2YearFrameId(), "TDRC") == 0) {
             const std::string date = DecodedText(*this, "TDRC", 1, false);
             const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(YearLength) : value;
             StoreFrame(*this, "TDRC", NoFlags, TextFrameBody(V2EncodingFor(kept.c_str()), std::string(), kept));

@@ -2,9 +2,9 @@
 // whole-file rewrite when the area must change size, the side-file export and
 // the removal of the tag.
 //
-// One routine lays out the finished tag area (header, extended header, every
-// frame in the order it was read with the slots set since after them, footer,
-// padding). The in-place write, the copy made by a
+// One routine lays out the finished tag area (header, every frame in the
+// order it was read with the slots set since after them, then padding or,
+// when the frames fill the area, the footer). The in-place write, the copy made by a
 // rewrite and the export all take their bytes from it, so a side file is
 // exactly what the MP3 file gets, and a rewritten file never holds a zeroed
 // tag in front of its audio.
@@ -71,12 +71,6 @@ void ForEachFrame(const ID3_Tag& tag, SlotFn slotFrame, RawFn rawFrame)
     }
 }
 
-bool ExtHeaderHeld(const ID3_Tag& tag)
-{
-    const ExtHeaderRecord& ext = *tag.ExtHeader;
-    return ext.Size >= ExtLeadSize && (ext.Size == ExtLeadSize || ext.Body);
-}
-
 Layout LayoutOf(const ID3_Tag& tag)
 {
     Layout layout;
@@ -84,11 +78,14 @@ Layout LayoutOf(const ID3_Tag& tag)
     if (tag.V2Version == 3 || tag.V2Version == 4) {
         layout.head[3] = tag.V2Version;
         layout.head[4] = tag.V2Header[4];
-        layout.ext = tag.ExtHeaderFlag && ExtHeaderHeld(tag);
+        // The extended header read is not written back: its CRC and its
+        // padding size describe the tag it came with, and readers that check
+        // them refuse a tag whose frames or padding have changed since.
+        layout.ext = false;
         layout.footer = tag.FooterFlag;
         // The flags must announce exactly what follows: a set extended-header
-        // bit without the header (one the reader could not use) would make
-        // readers take the first frame for it.
+        // bit without the header would make readers take the first frame
+        // for it.
         // Unsynchronisation was undone when the tag was read, and nothing
         // is written unsynchronised.
         unsigned char flags = static_cast<unsigned char>(tag.V2Header[5] & ~UnsyncBit);
@@ -192,8 +189,15 @@ void Put(std::vector<unsigned char>& out, size_t& at, const unsigned char* bytes
 }
 
 // The finished tag area of `area` bytes, as the file and a side file get it.
-bool BuildArea(const ID3_Tag& tag, const Layout& layout, int32_t area, std::vector<unsigned char>& out)
+bool BuildArea(const ID3_Tag& tag, const Layout& planned, int32_t area, std::vector<unsigned char>& out)
 {
+    // A footer ends the tag: a tag with padding has none, so an area that
+    // keeps padding is written without the footer and its flag.
+    Layout layout = planned;
+    if (layout.footer && NeededBytes(tag, layout) != area) {
+        layout.footer = false;
+        layout.head[5] = static_cast<unsigned char>(layout.head[5] & ~FooterBit);
+    }
     try {
         out.assign(static_cast<size_t>(area), 0);
     } catch (const std::bad_alloc&) {

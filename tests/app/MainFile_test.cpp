@@ -198,7 +198,7 @@ TEST_F(FileTest, TagsTheEngineCannotAccountForAreLeftAlone)
         const char* reason;
     };
     const Case cases[] = {
-        {"bytes after the frames", V2Tag(tit2 + B({0, 0, 0, 0}) + B("junk"), 3, 100),
+        {"bytes after the frames", V2Tag(tit2 + B("junk") + B({1, 2, 3, 4, 5, 6}), 3, 100),
          "its ID3v2 tag holds bytes that are neither a frame nor padding"},
         {"frame larger than the tag", V2Tag(tit2 + B("TALB") + B({0, 0, 1, 0, 0, 0}) + TextBody("Album"), 3, 20),
          "its ID3v2 tag holds a frame larger than the tag"},

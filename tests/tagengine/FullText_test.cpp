@@ -182,15 +182,37 @@ TEST(Year, AVersion4TagKeepsItsYearInTheRecordingTime)
 
 TEST(Year, TyerWhereTheTagHasIt)
 {
-    // Version 3 keeps TYER and leaves a TDRC alone.
+    // Version 3 keeps TYER and leaves a TDRC beside it alone.
     ID3_Tag v3;
     v3.V2Version = 3;
+    PutSlot(v3, "TYER", B({0}) + B("2001"));
     PutSlot(v3, "TDRC", B({0}) + B("2003-05-17"));
     EXPECT_STREQ(v3.V2YearFrameId(), "TYER");
-    EXPECT_EQ(Take(v3.GetV2FullText(Field::Year)), "");
+    EXPECT_EQ(Take(v3.GetV2FullText(Field::Year)), "2001");
     v3.SetV2FullText(Field::Year, "2004");
     EXPECT_EQ(SlotBody(v3, "TYER"), B({0}) + B("2004"));
     EXPECT_EQ(SlotBody(v3, "TDRC"), B({0}) + B("2003-05-17"));
+
+    // A version-3 tag whose year is in TDRC alone shows it, and a new year
+    // goes back into it (with the month and day kept), not into a new TYER.
+    ID3_Tag tdrc3;
+    tdrc3.V2Version = 3;
+    PutSlot(tdrc3, "TDRC", B({0}) + B("2003-05-17"));
+    EXPECT_STREQ(tdrc3.V2YearFrameId(), "TDRC");
+    EXPECT_EQ(Take(tdrc3.GetV2FullText(Field::Year)), "2003");
+    EXPECT_EQ(Take(tdrc3.GetV2Year()), "2003-05-17");
+    tdrc3.SetV2FullText(Field::Year, "2004");
+    EXPECT_EQ(SlotBody(tdrc3, "TDRC"), B({0}) + B("2004-05-17"));
+    EXPECT_FALSE(tdrc3.Frames[ID3_Tag::FrameIndex("TYER")].Present);
+    tdrc3.SetV2Year("2005");
+    EXPECT_EQ(SlotBody(tdrc3, "TDRC"), B({0}) + B("2005"));
+    EXPECT_FALSE(tdrc3.Frames[ID3_Tag::FrameIndex("TYER")].Present);
+    // Without either frame a version-3 year goes into TYER.
+    ID3_Tag none3;
+    none3.V2Version = 3;
+    none3.SetV2FullText(Field::Year, "2006");
+    EXPECT_EQ(SlotBody(none3, "TYER"), B({0}) + B("2006"));
+    EXPECT_FALSE(none3.Frames[ID3_Tag::FrameIndex("TDRC")].Present);
 
     // A version-4 tag with a TYER shows it; a new year goes into both, so
     // players that read TDRC see it as well.

@@ -400,6 +400,25 @@ TEST_F(FramesTest, AFooterWithoutPaddingIsNotAFrame)
         EXPECT_NE(frame.Slot, NoFrameIndex);
 }
 
+TEST_F(FramesTest, OddIdsBesideAFrameASaveRemovesStayReadable)
+{
+    // Two frames of ids outside the rules, each leading to the frame after
+    // it; clearing the comment between them leaves one leading to the
+    // other, and the saved tag reads (and saves) as before.
+    const Bytes odd1 = F3("Date", B("0506"));
+    const Bytes odd2 = F3("ineC", B("x"));
+    Load(Tag(3, 0, F3("TIT2", Text("Old Title")) + odd1 + F3("COMM", Comment("eng", "", "Note")) + odd2, 30)
+         + MarkedAudio(500));
+    ASSERT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+    tag.SetV2Comment("");
+    ASSERT_TRUE(tag.WriteV2());
+    const Bytes file = ReadFile(mp3);
+    EXPECT_NE(Find(file, odd1 + odd2), std::string::npos);
+    Load(file);
+    EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+    EXPECT_EQ(tag.FrameOrder.size(), 3u);
+}
+
 TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)
 {
     const Bytes title = F3("TIT2", Text("Old Title"));
@@ -408,9 +427,9 @@ TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)
         Bytes tag;
     };
     const Case cases[] = {
-        {"bytes after the frames", Tag(3, 0, title + Zeros(4) + B("junk"), 30)},
-        {"a byte at the very end of the padding", Tag(3, 0, title + Zeros(40) + B({1}), 0)},
-        {"an id that is no id", Tag(3, 0, title + F3("ti t", Text("x")), 30)},
+        {"bytes after the frames", Tag(3, 0, title + B("junk") + B({1, 2, 3, 4, 5, 6}) + Zeros(30), 0)},
+        {"an id that is no id, its size leading nowhere", Tag(3, 0, title + F3("ti t", Text("x")) + B("junk") + B({1, 2, 3, 4, 5, 6}), 30)},
+        {"an id of control bytes", Tag(3, 0, title + F3("\x01\x02\x03\x04", Text("x")), 30)},
         {"a frame larger than the tag", Tag(3, 0, title + B("TALB") + BigEndian(100) + B({0, 0}) + Text("short"), 0)},
         {"version 2.2 frame without a 2.3 frame", Tag(2, 0, F2("TT2", Text("Old Title")) + F2("CRM", B("abc")), 20)},
         {"compressed version 2.2 tag", Tag(2, 0x40, F2("TT2", Text("Old Title")), 20)},

@@ -143,6 +143,7 @@ protected:
         std::string oldTitle;
         const std::string before = WithoutTitle(Dump(path), &oldTitle);
         ASSERT_FALSE(before.empty());
+        ASSERT_EQ(before.find("Error"), std::string::npos) << before;
         const Bytes original = ReadFile(path);
 
         ID3_Tag tag;
@@ -157,7 +158,9 @@ protected:
         tag.CloseFile();
 
         std::string newTitle;
-        EXPECT_EQ(WithoutTitle(Dump(path), &newTitle), before);
+        const std::string after = Dump(path);
+        EXPECT_EQ(after.find("Error"), std::string::npos) << after;
+        EXPECT_EQ(WithoutTitle(after, &newTitle), before);
         EXPECT_NE(newTitle.find("Saved Title"), std::string::npos) << newTitle;
         const Bytes now = ReadFile(path);
         const size_t rest = original.size() - oldArea;
@@ -254,6 +257,234 @@ TEST_F(MutagenTest, OldAndUnsynchronisedTagsReadTheSameAfterASave)
         const std::string path = dir.File(file.first);
         WriteFile(path, file.second + audio);
         SaveTitleAndCompare(path);
+    }
+}
+
+// ---------------------------------------------------------------- imperfect tags
+
+uint32_t Crc32(const Bytes& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+Bytes Be32(uint32_t n)
+{
+    return B({int(n >> 24), int((n >> 16) & 0xFF), int((n >> 8) & 0xFF), int(n & 0xFF)});
+}
+
+Bytes Safe32(uint32_t n)
+{
+    return B({int((n >> 21) & 0x7F), int((n >> 14) & 0x7F), int((n >> 7) & 0x7F), int(n & 0x7F)});
+}
+
+Bytes F3(const std::string& id, const Bytes& body)
+{
+    return B(id) + Be32(static_cast<uint32_t>(body.size())) + B({0, 0}) + body;
+}
+
+Bytes F4(const std::string& id, const Bytes& body)
+{
+    return B(id) + Safe32(static_cast<uint32_t>(body.size())) + B({0, 0}) + body;
+}
+
+Bytes F2(const std::string& id, const Bytes& body)
+{
+    const size_t n = body.size();
+    return B(id) + B({int(n >> 16), int((n >> 8) & 0xFF), int(n & 0xFF)}) + body;
+}
+
+Bytes Txt(const std::string& text)
+{
+    return B({0}) + B(text);
+}
+
+// "ID3", version, flags and the syncsafe size of what follows the header.
+Bytes Head(int version, int flags, size_t size)
+{
+    return B("ID3") + B({version, 0, flags}) + Safe32(static_cast<uint32_t>(size));
+}
+
+// What a strict reader asks of a saved tag: no extended header (one kept
+// from before the edit carries a stale CRC), frames of printable ids, then
+// either zero padding to the end or, with the footer flag, the footer right
+// after the frames.
+std::string StrictProblem(const Bytes& file)
+{
+    if (file.size() < 10 || !std::equal(file.begin(), file.begin() + 3, "ID3"))
+        return "no tag";
+    const int version = file[3];
+    const int flags = file[5];
+    const size_t size = (size_t{file[6]} << 21) | (size_t{file[7]} << 14) | (size_t{file[8]} << 7) | file[9];
+    const size_t end = 10 + size;
+    if (end > file.size())
+        return "tag larger than the file";
+    size_t pos = 10;
+    if (flags & 0x40)
+        return "extended header";
+    while (pos + 10 <= end && file[pos] != 0) {
+        for (size_t i = 0; i < 4; ++i) {
+            const unsigned char c = file[pos + i];
+            if (c < 0x20 || c >= 0x7F)
+                return "frame id " + std::string(file.begin() + long(pos), file.begin() + long(pos) + 4);
+        }
+        const uint32_t n = version == 4 ? (uint32_t{file[pos + 4]} << 21 | uint32_t{file[pos + 5]} << 14
+                                           | uint32_t{file[pos + 6]} << 7 | file[pos + 7])
+                                        : static_cast<uint32_t>(ID3_Tag::ReadBigEndian32(file.data() + pos + 4));
+        pos += 10 + n;
+    }
+    if (pos > end)
+        return "frame past the tag";
+    if (flags & 0x10) {
+        if (pos != end)
+            return "padding before the footer";
+        if (end + 10 > file.size() || !std::equal(file.begin() + long(end), file.begin() + long(end) + 3, "3DI")
+            || !std::equal(file.begin() + 3, file.begin() + 10, file.begin() + long(end) + 3))
+            return "no footer at the end";
+        return "";
+    }
+    for (size_t i = pos; i < end; ++i) {
+        if (file[i] != 0)
+            return "bytes after the frames";
+    }
+    return "";
+}
+
+struct ImperfectTag {
+    const char* what;
+    Bytes tag;
+    const char* title;  // what the panel and the row show
+    const char* artist;
+    const char* year;
+};
+
+std::vector<ImperfectTag> ImperfectTags()
+{
+    std::vector<ImperfectTag> tags;
+    const Bytes core4 = F4("TIT2", Txt("Old Title")) + F4("TPE1", Txt("Artist")) + F4("TDRC", Txt("2001-05-06"));
+    const Bytes core3 = F3("TIT2", Txt("Old Title")) + F3("TPE1", Txt("Artist")) + F3("TYER", Txt("2001"));
+    {
+        const Bytes head = B({4, 0, 0x10}) + Safe32(static_cast<uint32_t>(core4.size()));
+        tags.push_back({"v2.4 footer, no padding", B("ID3") + head + core4 + B("3DI") + head, "Old Title", "Artist",
+                        "2001"});
+    }
+    {
+        const Bytes body = core4 + Zeros(300);
+        const Bytes head = B({4, 0, 0x10}) + Safe32(static_cast<uint32_t>(body.size()));
+        tags.push_back({"v2.4 footer after padding", B("ID3") + head + body + B("3DI") + head, "Old Title", "Artist",
+                        "2001"});
+    }
+    {
+        // Extended header: size 12, one flag byte, CRC present, its 35 bits
+        // in five syncsafe bytes; the CRC covers frames and padding.
+        const Bytes body = core4 + Zeros(200);
+        const uint32_t crc = Crc32(body);
+        const Bytes ext = B({0, 0, 0, 12, 1, 0x20, 5, int(crc >> 28), int((crc >> 21) & 0x7F), int((crc >> 14) & 0x7F),
+                             int((crc >> 7) & 0x7F), int(crc & 0x7F)});
+        tags.push_back({"v2.4 extended header with CRC", Head(4, 0x40, ext.size() + body.size()) + ext + body,
+                        "Old Title", "Artist", "2001"});
+    }
+    {
+        // Version 3: size 10 without itself, CRC flag, padding size, CRC of
+        // the frames.
+        const Bytes ext = Be32(10) + B({0x80, 0}) + Be32(200) + Be32(Crc32(core3));
+        tags.push_back({"v2.3 extended header with CRC", Head(3, 0x40, ext.size() + core3.size() + 200) + ext + core3
+                                                             + Zeros(200),
+                        "Old Title", "Artist", "2001"});
+    }
+    {
+        Bytes frames;
+        for (int i = 1; i <= 8; ++i)
+            frames = frames + F3("TIT2", Txt(i == 1 ? "Old Title" : "Title " + std::to_string(i)));
+        for (int i = 1; i <= 2; ++i) {
+            const std::string n = std::to_string(i);
+            frames = frames + F3("TPE1", Txt(i == 1 ? "Artist" : "Artist " + n)) + F3("TALB", Txt("Album " + n))
+                     + F3("TYER", Txt(i == 1 ? "2001" : "1999")) + F3("TRCK", Txt(n)) + F3("TCON", Txt("Genre " + n))
+                     + F3("TCOM", Txt("Composer " + n)) + F3("TENC", Txt("Encoder " + n));
+        }
+        tags.push_back({"eight TIT2, two of every other text frame", Head(3, 0, frames.size() + 50) + frames + Zeros(50),
+                        "Old Title", "Artist", "2001"});
+    }
+    {
+        const Bytes frames = F3("TIT2", Txt("Old Title")) + F3("TPE1", Txt("Artist")) + F3("TDRC", Txt("2003-05-17"));
+        tags.push_back({"v2.3 with TDRC only", Head(3, 0, frames.size() + 40) + frames + Zeros(40), "Old Title",
+                        "Artist", "2003"});
+    }
+    {
+        const Bytes frames = F3("TPE2", {}) + F3("TIT2", Txt("Old Title")) + F3("TXXX", {}) + F3("TPE1", Txt("Artist"))
+                             + F3("TYER", Txt("2001")) + F3("TALB", {});
+        tags.push_back({"zero-size frames", Head(3, 0, frames.size() + 40) + frames + Zeros(40), "Old Title", "Artist",
+                        "2001"});
+    }
+    {
+        const Bytes frames = F3("TIT2", Txt("Old Title")) + F3(std::string("TP1\0", 4), Txt("Artist"))
+                             + F3(std::string("COM\0", 4), B({0}) + B("eng") + B({0}) + B("Note"))
+                             + F3(std::string("TYE\0", 4), Txt("2001"));
+        tags.push_back({"v2.2 ids padded with a zero in v2.3", Head(3, 0, frames.size() + 40) + frames + Zeros(40),
+                        "Old Title", "Artist", "2001"});
+    }
+    {
+        const Bytes frames = F2("TT2", Txt("Old Title")) + F2("TP1", Txt("Artist")) + F2("TYE", Txt("2001"))
+                             + F2("GP1", Txt("Grouping"));
+        tags.push_back({"GP1 in v2.2", Head(2, 0, frames.size() + 30) + frames + Zeros(30), "Old Title", "Artist",
+                        "2001"});
+    }
+    {
+        const Bytes frames = core3 + F3("Date", B("0506")) + F3("TALB", Txt("Album"));
+        tags.push_back({"odd id with a clean size", Head(3, 0, frames.size() + 30) + frames + Zeros(30), "Old Title",
+                        "Artist", "2001"});
+    }
+    {
+        const Bytes frames = core3 + F3("TXXX", {}) + Zeros(20) + B("junk left by another tagger") + Zeros(30);
+        tags.push_back({"TXXX of size 0, junk in the padding", Head(3, 0, frames.size()) + frames, "Old Title",
+                        "Artist", "2001"});
+    }
+    return tags;
+}
+
+TEST_F(MutagenTest, ImperfectTagsAreReadAndSavedWhole)
+{
+    // 100 frames of 128 kbit/s behind each tag: the row's length and rate.
+    Bytes audio;
+    for (int i = 0; i < 100; ++i)
+        audio = audio + B({0xFF, 0xFB, 0x90, 0x64}) + Zeros(413);
+    int index = 0;
+    for (const ImperfectTag& shape : ImperfectTags()) {
+        SCOPED_TRACE(shape.what);
+        const std::string path = dir.File("imperfect" + std::to_string(index++) + ".mp3");
+        WriteFile(path, shape.tag + audio);
+        {
+            ID3_Tag tag;
+            tag.SetFileName(path.c_str());
+            ASSERT_TRUE(tag.ReadTags());
+            EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
+            const auto text = [&tag](ID3_Tag::PanelField field) {
+                std::unique_ptr<char[]> owned(tag.GetV2FullText(field));
+                return std::string(owned.get());
+            };
+            EXPECT_EQ(text(ID3_Tag::PanelField::Title), shape.title);
+            EXPECT_EQ(text(ID3_Tag::PanelField::Artist), shape.artist);
+            EXPECT_EQ(text(ID3_Tag::PanelField::Year), shape.year);
+            std::unique_ptr<char[]> length(tag.GetLengthText());
+            EXPECT_STREQ(length.get(), "0:03");
+            EXPECT_EQ(tag.GetBitrate(), 128);
+            EXPECT_EQ(tag.GetSyncOffset(), static_cast<int32_t>(shape.tag.size()));
+        }
+        SaveTitleAndCompare(path);
+        EXPECT_EQ(StrictProblem(ReadFile(path)), "");
+        ID3_Tag saved;
+        saved.SetFileName(path.c_str());
+        ASSERT_TRUE(saved.ReadTags());
+        EXPECT_TRUE(saved.CanWriteV2()) << saved.GetV2Refusal();
+        std::unique_ptr<char[]> title(saved.GetV2Title());
+        EXPECT_STREQ(title.get(), "Saved Title");
+        std::unique_ptr<char[]> year(saved.GetV2FullText(ID3_Tag::PanelField::Year));
+        EXPECT_STREQ(year.get(), shape.year);
     }
 }
 

@@ -337,7 +337,7 @@ TEST_F(V2ReadTest, FramesLandInTheirSlots)
          {{"TIT2", a}, {"TALB", b}}},
         {"zero size skipped, next header 10 bytes on", Tag(3, Frame("TIT2", BigEndian(0), {}) + V3Frame("TALB", b)),
          {{"TALB", b}}},
-        {"the last of an id wins", Tag(3, V3Frame("TIT2", a) + V3Frame("TIT2", b), 5), {{"TIT2", b}}},
+        {"the first of an id takes the slot", Tag(3, V3Frame("TIT2", a) + V3Frame("TIT2", b), 5), {{"TIT2", a}}},
         {"padding ends the list", Tag(3, V3Frame("TIT2", a) + Zeros(10) + V3Frame("TALB", b)), {{"TIT2", a}}},
         {"frames beyond the tag area are not read", Tag(3, V3Frame("TIT2", a)) + V3Frame("TALB", b), {{"TIT2", a}}},
         {"header cut off by the end of the file", Header(3, 0, Syncsafe(500)) + V3Frame("TIT2", a) + B("TALB"),

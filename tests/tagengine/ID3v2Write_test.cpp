@@ -341,10 +341,11 @@ TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
     EXPECT_EQ(file, expected + MarkedAudio(3000));
 }
 
-TEST_F(WriteV2Test, ExtendedHeaderAndFooterGoBackAsRead)
+TEST_F(WriteV2Test, FooterEndsTheTagAndTheExtendedHeaderIsNotWrittenBack)
 {
-    // Version 4, flags 0x50: a 6-byte extended header and a footer. The
-    // footer follows the last frame and repeats the header; padding follows.
+    // Version 4, flags 0x50: a 6-byte extended header and a footer. A tag
+    // with padding has no footer, and the extended header (its CRC and
+    // padding size would be stale) goes with its flag.
     const Bytes ext = B({0, 0, 0, 6, 1, 0x20});
     const Bytes original = Area(4, 0x50, ext + Frame("TIT2", Text("Old"), true), 2048) + MarkedAudio(1920);
     WriteFile(mp3, original);
@@ -352,10 +353,29 @@ TEST_F(WriteV2Test, ExtendedHeaderAndFooterGoBackAsRead)
     tag.SetV2Title("New");
     ASSERT_TRUE(tag.WriteV2());
 
-    const Bytes file = ReadFile(mp3);
-    EXPECT_EQ(Slice(file, 0, 2048), Area(4, 0x50, ext + Frame("TIT2", Text("New"), true), 2048));
-    EXPECT_EQ(SyncsafeAt(file, 6), 2028u);
+    Bytes file = ReadFile(mp3);
+    EXPECT_EQ(Slice(file, 0, 2048), Area(4, 0, Frame("TIT2", Text("New"), true), 2048));
+    EXPECT_EQ(SyncsafeAt(file, 6), 2038u);
     EXPECT_EQ(Slice(file, 2048), MarkedAudio(1920));
+
+    // A tag whose frames fill its area to the footer keeps the footer at
+    // its end, and the export writes the same bytes. (The audio is cut so
+    // that the area needs no padding for the grid either.)
+    const Bytes frames = Frame("TIT2", Text("Old"), true) + Frame("TPE1", Text("Artist"), true);
+    const Bytes head = B({4, 0, 0x10}) + Syncsafe(static_cast<uint32_t>(frames.size()));
+    const Bytes tight = B("ID3") + head + frames + B("3DI") + head;
+    const size_t audio = 2048 - 128 - tight.size();
+    WriteFile(mp3, tight + MarkedAudio(audio));
+    Load(mp3);
+    tag.SetV2Title("New");
+    ASSERT_TRUE(tag.WriteV2());
+    const Bytes newFrames = Frame("TIT2", Text("New"), true) + Frame("TPE1", Text("Artist"), true);
+    file = ReadFile(mp3);
+    EXPECT_EQ(Slice(file, 0, tight.size()), B("ID3") + head + newFrames + B("3DI") + head);
+    EXPECT_EQ(Slice(file, tight.size()), MarkedAudio(audio));
+    Load(mp3);
+    ASSERT_TRUE(tag.ExportV2(dir.File("side.id2").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("side.id2")), Slice(file, 0, tight.size()));
 }
 
 TEST_F(WriteV2Test, FlagsAnnounceOnlyWhatIsWritten)

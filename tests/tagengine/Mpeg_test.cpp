@@ -3,6 +3,7 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -138,8 +139,8 @@ TEST_F(MpegTest, FrameSizeAndPlayLengthByVersionAndLayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.frameSize));
         tag.Reset();
-        // 1000 frames' worth of bytes; only the first header is ever read.
-        WriteLongFile(path, c.header, static_cast<off_t>(c.frameSize) * 1000);
+        // 1000 frames' worth of bytes; only the first two headers are read.
+        WriteLongFile(path, Frames(c.header, 2, c.frameSize), static_cast<off_t>(c.frameSize) * 1000);
         tag.SetFileName(path.c_str());
         EXPECT_EQ(Text(tag.GetMpegType()), c.type);
         EXPECT_EQ(tag.GetBitrate(), c.bitrate);
@@ -202,7 +203,7 @@ TEST_F(MpegTest, VbrHeaderGivesTheFrameCountAndTheAverageRate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tag.Reset();
-        Open(area + c.firstFrame + Zeros(689000) + V1Block());
+        Open(area + c.firstFrame + stereo + Zeros(689000 - 4) + V1Block());
         ASSERT_TRUE(tag.ReadTags());
         EXPECT_EQ(tag.GetVbrHeader(), c.header);
         EXPECT_EQ(tag.GetAudioFrameCount(), 1000);
@@ -227,39 +228,44 @@ TEST_F(MpegTest, VbrHeaderOnlyWhereTheFrameLayoutPutsIt)
         Bytes firstFrame;
         int32_t frames;
     };
+    // A header that counts 99 frames is used; without one the 100 frames'
+    // bytes count.
     const Case cases[] = {
-        {"MPEG-1 stereo at 36", FrameWith(m1stereo, 522, 36, XingBody("Xing", 1, 50, 0)), 50},
-        {"MPEG-1 mono at 21", FrameWith(m1mono, 522, 21, XingBody("Xing", 1, 50, 0)), 50},
-        {"MPEG-2 stereo at 21", FrameWith(m2stereo, 522, 21, XingBody("Xing", 1, 50, 0)), 50},
-        {"MPEG-2 mono at 13", FrameWith(m2mono, 522, 13, XingBody("Xing", 1, 50, 0)), 50},
-        {"VBRI at 36 in MPEG-2", FrameWith(m2stereo, 522, 36, VbriBody(1, 50)), 50},
+        {"MPEG-1 stereo at 36", FrameWith(m1stereo, 522, 36, XingBody("Xing", 1, 99, 0)), 99},
+        {"MPEG-1 mono at 21", FrameWith(m1mono, 522, 21, XingBody("Xing", 1, 99, 0)), 99},
+        {"MPEG-2 stereo at 21", FrameWith(m2stereo, 522, 21, XingBody("Xing", 1, 99, 0)), 99},
+        {"MPEG-2 mono at 13", FrameWith(m2mono, 522, 13, XingBody("Xing", 1, 99, 0)), 99},
+        {"VBRI at 36 in MPEG-2", FrameWith(m2stereo, 522, 36, VbriBody(1, 99)), 99},
         // Not where this frame's side information ends: the bytes count.
-        {"MPEG-1 stereo at 21", FrameWith(m1stereo, 522, 21, XingBody("Xing", 1, 50, 0)), 100},
-        {"MPEG-1 mono at 36", FrameWith(m1mono, 522, 36, XingBody("Xing", 1, 50, 0)), 100},
+        {"MPEG-1 stereo at 21", FrameWith(m1stereo, 522, 21, XingBody("Xing", 1, 99, 0)), 100},
+        {"MPEG-1 mono at 36", FrameWith(m1mono, 522, 36, XingBody("Xing", 1, 99, 0)), 100},
         // No frame count in it, or a count of none, or an unknown VBRI version.
-        {"Xing without its frames flag", FrameWith(m1stereo, 522, 36, XingBody("Xing", 0x0E, 50, 0)), 100},
+        {"Xing without its frames flag", FrameWith(m1stereo, 522, 36, XingBody("Xing", 0x0E, 99, 0)), 100},
         {"Xing of 0 frames", FrameWith(m1stereo, 522, 36, XingBody("Xing", 1, 0, 0)), 100},
-        {"VBRI version 2", FrameWith(m1stereo, 522, 36, VbriBody(2, 50)), 100},
-        // A Layer II frame has no side information to follow.
-        {"Layer II", FrameWith(B({0xFF, 0xFD, 0x80, 0x44}), 522, 36, XingBody("Xing", 1, 50, 0)), 125},
+        {"VBRI version 2", FrameWith(m1stereo, 522, 36, VbriBody(2, 99)), 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tag.Reset();
-        Open(c.firstFrame + Zeros(99 * 522));
+        Open(c.firstFrame + Frames(Bytes(c.firstFrame.begin(), c.firstFrame.begin() + 4), 99, 522));
         EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
     }
+    // A Layer II frame has no side information to follow: 100 frames of 417.
+    const Bytes layer2 = B({0xFF, 0xFD, 0x80, 0x44});
+    tag.Reset();
+    Open(FrameWith(layer2, 417, 36, XingBody("Xing", 1, 99, 0)) + Frames(layer2, 99, 417));
+    EXPECT_EQ(tag.GetAudioFrameCount(), 100);
 }
 
 TEST_F(MpegTest, VbrHeaderBeyondTheFirstRead)
 {
     // The frame starts 14 bytes before the first read's end; its Xing
     // header lies in the bytes after it.
-    const Bytes frame = FrameWith(B({0xFF, 0xFB, 0x90, 0x64}), 417, 36, XingBody("Xing", 1, 321, 0));
-    Open(Zeros(4082) + frame + Zeros(5000));
+    const Bytes frame = FrameWith(B({0xFF, 0xFB, 0x90, 0x64}), 417, 36, XingBody("Xing", 1, 11, 0));
+    Open(Zeros(4082) + frame + Frames(B({0xFF, 0xFB, 0x90, 0x64}), 12, 417));
     EXPECT_EQ(tag.GetSyncOffset(), 4082);
     EXPECT_EQ(tag.GetVbrHeader(), ID3_Tag::VbrHeader::Xing);
-    EXPECT_EQ(tag.GetAudioFrameCount(), 321);
+    EXPECT_EQ(tag.GetAudioFrameCount(), 11);
 }
 
 TEST_F(MpegTest, HeadersAcrossTheReadBoundaries)
@@ -315,7 +321,7 @@ TEST_F(MpegTest, InvalidHeadersAreSkipped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tag.Reset();
-        Open(c.bytes + Zeros(500));
+        Open(c.bytes + Zeros(413) + Frames(good, 1, 417));
         EXPECT_EQ(tag.GetSyncOffset(), c.expected);
         EXPECT_EQ(tag.GetBitrate(), 128);
     }
@@ -323,21 +329,21 @@ TEST_F(MpegTest, InvalidHeadersAreSkipped)
 
 TEST_F(MpegTest, PlayLength)
 {
-    const Bytes freeFormat = B({0xFF, 0xFB, 0x00, 0x64});
+    const Bytes m1 = B({0xFF, 0xFB, 0x90, 0x64});
+    // MPEG-1 Layer III, 32 kbit/s at 48 kHz: frames of 96 bytes.
+    const Bytes small = Header(3, 1, 1, 1);
     struct Case {
         Bytes head;
         off_t length;
         int32_t frames;
+        int32_t rate;
         const char* text;
     };
     const Case cases[] = {
-        {B({0xFF, 0xFB, 0x90, 0x64}), 417, 1, "0:01"},
-        {B({0xFF, 0xFB, 0x90, 0x64}), 416, 0, "0:00"},  // shorter than one frame
-        // Free format: frame size 1, so every byte counts as a frame of 1152
-        // samples at 44100 Hz.
-        {freeFormat, 7000, 7000, "3:03"},
-        // 100,000,000 frames of 1152 samples: past 32 bits before the division.
-        {freeFormat, 100000000, 100000000, "43537:25"},
+        {m1, 417, 1, 44100, "0:01"},
+        {m1, 416, 0, 44100, "0:00"},  // shorter than one frame
+        // 20,000,000 frames of 1152 samples: past 32 bits before the division.
+        {Frames(small, 2, 96), 1920000000, 20000000, 48000, "8000:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -346,14 +352,33 @@ TEST_F(MpegTest, PlayLength)
         tag.SetFileName(path.c_str());
         EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
         EXPECT_EQ(Text(tag.GetLengthText()), c.text);
-        const long long seconds = (static_cast<long long>(c.frames) * 1152 + 44099) / 44100;
+        const long long seconds = (static_cast<long long>(c.frames) * 1152 + c.rate - 1) / c.rate;
         EXPECT_EQ(tag.GetMinutes(), seconds / 60);
         EXPECT_EQ(tag.GetSeconds(), seconds % 60);
     }
+}
+
+TEST_F(MpegTest, FreeFormatFramesAreAsLongAsTheDistanceToTheNextHeader)
+{
+    // Bit-rate index 0: frames of 1000 bytes at 44.1 kHz (306 kbit/s), the
+    // second one padded; 7000 frames last 3:03.
+    const Bytes plain = B({0xFF, 0xFB, 0x00, 0x64});
+    const Bytes padded = B({0xFF, 0xFB, 0x02, 0x64});
+    Bytes head = plain + Zeros(996);
+    head = head + padded + Zeros(997) + plain + Zeros(996);
+    WriteLongFile(path, head, 7000 * 1000);
+    tag.SetFileName(path.c_str());
+    EXPECT_EQ(tag.GetSyncOffset(), 0);
+    EXPECT_EQ(tag.GetAudioFrameSize(), 1000);
+    EXPECT_EQ(tag.GetBitrate(), 306);
+    EXPECT_EQ(tag.GetAudioFrameCount(), 7000);
+    EXPECT_EQ(Text(tag.GetLengthText()), "3:03");
+
+    // A free-format header that no header of its stream follows is no frame.
     tag.Reset();
-    WriteLongFile(path, freeFormat, 7000);
-    EXPECT_EQ(tag.GetBitrate(), 0);
-    EXPECT_EQ(tag.GetAudioFrameSize(), 1);
+    WriteLongFile(path, plain, 7000);
+    tag.SetFileName(path.c_str());
+    EXPECT_EQ(tag.GetSyncOffset(), -1);
 }
 
 TEST_F(MpegTest, NoFrameGivesTheEmptyValues)
@@ -390,6 +415,85 @@ TEST_F(MpegTest, NoFrameGivesTheEmptyValues)
     }
 }
 
+Bytes Le32(uint32_t n)
+{
+    return B({static_cast<int>(n & 0xFF), static_cast<int>(n >> 8 & 0xFF), static_cast<int>(n >> 16 & 0xFF),
+              static_cast<int>(n >> 24 & 0xFF)});
+}
+
+// An APE tag of one 1000-byte item: version 1 (footer only) or 2 (with its header).
+Bytes Ape(int version)
+{
+    const Bytes item = Le32(1000) + Le32(0) + B("Lyrics") + B({0}) + Zeros(1000, 'w');
+    const uint32_t size = static_cast<uint32_t>(item.size()) + 32;
+    const auto frame = [&](uint32_t flags) {
+        return B("APETAGEX") + Le32(version == 1 ? 1000 : 2000) + Le32(size) + Le32(1) + Le32(flags) + Zeros(8);
+    };
+    return version == 1 ? item + frame(0) : frame(0xA0000000u) + item + frame(0x80000000u);
+}
+
+Bytes Lyrics3(int version)
+{
+    const Bytes text = Zeros(900, 'l');
+    if (version == 1)
+        return B("LYRICSBEGIN") + text + B("LYRICSEND");
+    const Bytes fields = B("LYRICSBEGIN") + B("LYR00900") + text;
+    char digits[7];
+    std::snprintf(digits, sizeof digits, "%06zu", fields.size());
+    return fields + B(digits) + B("LYRICS200");
+}
+
+TEST_F(MpegTest, TagsAfterTheAudioAreNotAudio)
+{
+    // 20 frames of 417 bytes; whatever ends the file after them is no audio.
+    const Bytes audio = Frames(B({0xFF, 0xFB, 0x90, 0x64}), 20, 417);
+    Bytes fakeApe = Ape(2);
+    fakeApe[fakeApe.size() - 17] = 0x7F;  // a footer whose size reaches before the file
+    struct Case {
+        const char* what;
+        Bytes after;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {"ID3v1 block", V1Block(), 20},
+        {"APE version 1 at the end", Ape(1), 20},
+        {"APE version 2 before the ID3v1 block", Ape(2) + V1Block(), 20},
+        {"Lyrics3 version 2 before the ID3v1 block", Lyrics3(2) + V1Block(), 20},
+        {"Lyrics3 version 1 before the ID3v1 block", Lyrics3(1) + V1Block(), 20},
+        {"APE and Lyrics3 before the ID3v1 block", Ape(2) + Lyrics3(2) + V1Block(), 20},
+        {"Lyrics3 and APE before the ID3v1 block", Lyrics3(2) + Ape(2) + V1Block(), 20},
+        // Not what it claims: the bytes count as audio.
+        {"Lyrics3 version 1 without an ID3v1 block", Lyrics3(1), 22},
+        {"APE footer reaching before the file", fakeApe, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tag.Reset();
+        Open(audio + c.after);
+        ASSERT_TRUE(tag.ReadTags());
+        EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
+    }
+}
+
+TEST_F(MpegTest, LargeFileWithoutAudio)
+{
+    // Just under 2 GiB of zeros (sparse) under an MP3 name: the search for
+    // the first frame gives up after its reach instead of reading it all.
+    WriteLongFile(path, Bytes(), 0x7FFFFFFF);
+    tag.SetFileName(path.c_str());
+    ASSERT_TRUE(tag.ReadTags());
+    EXPECT_FALSE(tag.HasV2());
+    EXPECT_FALSE(tag.HasV1());
+    EXPECT_EQ(tag.GetSyncOffset(), -1);
+    EXPECT_EQ(tag.GetBitrate(), 0);
+    EXPECT_EQ(Text(tag.GetLengthText()), "0:00");
+    // Audio that starts within the reach is found.
+    tag.Reset();
+    WriteLongFile(path, Zeros(1000000) + Frames(B({0xFF, 0xFB, 0x90, 0x64}), 2, 417), 0x7FFFFFFF);
+    tag.SetFileName(path.c_str());
+    EXPECT_EQ(tag.GetSyncOffset(), 1000000);
+}
+
 // An ID3v2 tag area of 2048 bytes whose padding holds a byte pattern that
 // passes for a frame header, then ten frames and an ID3v1 block.
 Bytes TaggedFile()
@@ -397,6 +501,7 @@ Bytes TaggedFile()
     Bytes area = B("ID3") + B({3, 0, 0, 0x00, 0x00, 0x0F, 0x76}) + Zeros(2038);
     const Bytes lookalike = B({0xFF, 0xFB, 0x90, 0x64});
     std::copy(lookalike.begin(), lookalike.end(), area.begin() + 100);
+    std::copy(lookalike.begin(), lookalike.end(), area.begin() + 517);
     return area + Frames(B({0xFF, 0xFB, 0x90, 0x64}), 10, 417) + V1Block();
 }
 
@@ -425,7 +530,8 @@ TEST_F(MpegTest, TagAreaOverTheV1BlockLeavesNoAudio)
     Open(B("ID3") + B({3, 0, 0, 0, 0, 0, 0}) + Zeros(3958) + v1);
     tag.V2TagSize = 3970;
 
-    EXPECT_EQ(tag.GetSyncOffset(), 3978);
+    // A header inside the ID3v1 block is not audio.
+    EXPECT_EQ(tag.GetSyncOffset(), -1);
     EXPECT_EQ(tag.GetAudioFrameCount(), 0);
     EXPECT_EQ(Text(tag.GetLengthText()), "0:00");
 }
@@ -460,14 +566,15 @@ TEST_F(MpegTest, ID3v1ProbeAfterTheSearchAgreesWithTheFile)
     struct Case {
         const char* what;
         Bytes content;
+        int32_t frames;
     };
     const Bytes frames = Frames(B({0xFF, 0xFB, 0x90, 0x64}), 5, 417);
     const Case cases[] = {
-        {"short", frames},
-        {"audio after 70,000 bytes", Zeros(70000) + frames},
-        {"long", frames + Zeros(20000)},
+        {"short", frames, 5},
+        {"audio after 70,000 bytes", Zeros(70000) + frames, 5},
+        {"long", frames + Zeros(20000), 52},
         // The file's last 128 bytes begin before the read that ends the file.
-        {"end over two reads", Zeros(4094) + B({0xFF, 0xFB, 0x90, 0x64}) + Zeros(20)},
+        {"end over two reads", Zeros(4094) + B({0xFF, 0xFB, 0x90, 0x64}) + Zeros(20), 0},
     };
     for (const Case& c : cases) {
         for (const bool withBlock : {false, true}) {
@@ -476,7 +583,7 @@ TEST_F(MpegTest, ID3v1ProbeAfterTheSearchAgreesWithTheFile)
             Open(withBlock ? c.content + V1Block() : c.content);
             ASSERT_TRUE(tag.FindFirstAudioFrame());
             EXPECT_EQ(tag.HasV1(), withBlock);
-            EXPECT_EQ(tag.GetAudioFrameCount(), static_cast<int32_t>(c.content.size() / 417));
+            EXPECT_EQ(tag.GetAudioFrameCount(), c.frames);
         }
     }
 }
