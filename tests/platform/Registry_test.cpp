@@ -147,9 +147,11 @@ TEST_F(RegistryTest, ValuesListInWriteOrderAndDelete)
 
 TEST_F(RegistryTest, FileIsKeptUnderTheConfigFolder)
 {
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(kKey, true));
-    reg.WriteBool(QStringLiteral("EndBeep"), true);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteBool(QStringLiteral("EndBeep"), true);
+    }
     const QString file = QString::fromStdString(dir_.Path()) + QStringLiteral("/Orvel Software/Quillin MP3.conf");
     EXPECT_EQ(RegistryFilePath(), file);
     QFile in(file);
