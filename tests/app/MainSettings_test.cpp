@@ -96,8 +96,10 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
     MainForm->ImportCB->setEditText(QStringLiteral("$TRACK. $TITLE (typed)"));
     MainForm->RenScheme->setCurrentIndex(3);
     const QString renScheme = MainForm->RenScheme->currentText();
-    MainForm->move(123, 77);
-    MainForm->resize(810, 600);
+    // Moved and resized within the test screen (800 x 600), so that the
+    // next start takes the rectangle as it stands.
+    MainForm->move(23, 17);
+    MainForm->resize(770, 550);
     Quit();
 
     TRegistry stored;
@@ -110,10 +112,10 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
     EXPECT_EQ(stored.ReadInteger(QStringLiteral("UseImport")), 0);
     EXPECT_EQ(stored.ReadString(QStringLiteral("ImportCB")), QStringLiteral("$TRACK. $TITLE (typed)"));
     EXPECT_EQ(stored.ReadString(QStringLiteral("RenScheme")), renScheme);
-    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinLeft")), 123);
-    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinTop")), 77);
-    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinWidth")), 810);
-    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinHeight")), 600);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinLeft")), 23);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinTop")), 17);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinWidth")), 770);
+    EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinHeight")), 550);
 
     Start();
     for (int i = 0; i < 8; ++i)
@@ -123,8 +125,8 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
     EXPECT_EQ(MainForm->ImportCB->currentText(), QStringLiteral("$TRACK. $TITLE (typed)"));
     EXPECT_EQ(MainForm->RenScheme->currentText(), renScheme);
     // The save-position option is on by design: the stored rectangle is back.
-    EXPECT_EQ(MainForm->pos(), QPoint(123, 77));
-    EXPECT_EQ(MainForm->size(), QSize(810, 600));
+    EXPECT_EQ(MainForm->pos(), QPoint(23, 17));
+    EXPECT_EQ(MainForm->size(), QSize(770, 550));
     EXPECT_FALSE(FileListGridLines(MainForm->FileList));
 }
 
