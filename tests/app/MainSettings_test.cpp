@@ -8,9 +8,12 @@
 #include "TestFiles.h"
 
 #include <QFileInfo>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -165,6 +168,53 @@ TEST_F(MainSettingsTest, TheRectangleIsAlwaysStoredButRestoredOnlyWithTheSavePos
     EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinTop")), 150);
     EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinWidth")), 780);
     EXPECT_EQ(stored.ReadInteger(QStringLiteral("WinHeight")), 570);
+}
+
+// A rectangle stored on another screen or written by hand: the window comes
+// up on the screen there is, no larger than it, its title bar in view.
+TEST_F(MainSettingsTest, AStoredRectangleThatDoesNotFitTheScreenIsBroughtOntoIt)
+{
+    struct Case {
+        const char* name;
+        int left, top, width, height;
+    };
+    const int big = 0x7fffffff;
+    const Case cases[] = {
+        {"all 0", 0, 0, 0, 0},
+        {"all -1", -1, -1, -1, -1},
+        {"minimised elsewhere (-32000)", -32000, -32000, 800, 500},
+        {"all 32767", 32767, 32767, 32767, 32767},
+        {"32767 x 32767 in the corner", 0, 0, 32767, 32767},
+        {"all 0x7fffffff", big, big, big, big},
+        {"all 0x80000000", INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+        {"beyond the right edge", 5000, 40, 770, 500},
+        {"title bar below the bottom edge", 10, 590, 770, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store([&c](TRegistry& r) {
+            r.WriteInteger(QStringLiteral("WinLeft"), c.left);
+            r.WriteInteger(QStringLiteral("WinTop"), c.top);
+            r.WriteInteger(QStringLiteral("WinWidth"), c.width);
+            r.WriteInteger(QStringLiteral("WinHeight"), c.height);
+            r.WriteBool(QStringLiteral("ShowGridLines"), true);
+        });
+        Start();
+        const QRect screen = MainForm->screen()->availableGeometry();
+        const QRect frame = MainForm->frameGeometry();
+        EXPECT_LE(MainForm->width(), screen.width());
+        EXPECT_LE(MainForm->height(), screen.height());
+        EXPECT_GE(MainForm->width(), MainForm->minimumWidth());
+        EXPECT_GE(MainForm->height(), MainForm->minimumHeight());
+        // A title bar's height at the frame's top, across its width, lies on
+        // the screen.
+        EXPECT_TRUE(screen.contains(QRect(frame.topLeft(), QSize(frame.width(), 20))))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // The rest of the load ran on: the grid lines come after the rectangle.
+        EXPECT_TRUE(FileListGridLines(MainForm->FileList));
+        Quit();
+        QFile::remove(RegistryFilePath());
+    }
 }
 
 TEST_F(MainSettingsTest, ABadOrMissingValueEndsTheLoadWhereItStands)
