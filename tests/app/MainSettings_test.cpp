@@ -3,10 +3,13 @@
 #include "Main.h"
 
 #include "Dialogs.h"
+#include "Filters.h"
 #include "Options.h"
 #include "Registry.h"
+#include "SettingsFiles.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTest>
@@ -14,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -214,6 +220,91 @@ TEST_F(MainSettingsTest, AStoredRectangleThatDoesNotFitTheScreenIsBroughtOntoIt)
         EXPECT_TRUE(FileListGridLines(MainForm->FileList));
         Quit();
         QFile::remove(RegistryFilePath());
+    }
+}
+
+// However many filters are stored, the start opens the settings file once,
+// and each window's close replaces it once.
+TEST_F(MainSettingsTest, TheStartReadsTheFileOnceAndEachCloseWritesItOnce)
+{
+    const std::string path = RegistryFilePath().toStdString();
+    const std::string folder = QFileInfo(RegistryFilePath()).path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    std::string text = "[Software\\Orvel Software\\Quillin MP3]\n\"LowercaseAll\"=dword:00000001\n"
+                       "[Software\\Orvel Software\\Quillin MP3\\Filters]\n";
+    for (int i = 1; i <= 400; ++i)
+        text += "\"" + std::string(i % 2 ? "Import" : "Rename") + std::to_string(i) + "\"=sz:\"" +
+                std::to_string(i % 10) + " -> _\"\n";
+    WriteFile(path, B(text));
+    FileEvents events(folder, QFileInfo(RegistryFilePath()).fileName().toStdString());
+    if (!events.Watching())
+        GTEST_SKIP() << "inotify is not available here";
+
+    Start();
+    EXPECT_TRUE(MainForm->LowercaseAll->isChecked());
+    EXPECT_EQ(FiltersForm->ImportFilterBox->count(), 200);
+    EXPECT_EQ(FiltersForm->RenameFilterBox->count(), 200);
+    EXPECT_EQ(events.Opens(), 1);
+    EXPECT_EQ(events.Replacements(), 0);
+
+    FiltersForm->Show();
+    FiltersForm->Close();
+    EXPECT_EQ(events.Replacements(), 1);
+    Quit();
+    EXPECT_EQ(events.Replacements(), 2);
+    EXPECT_EQ(events.Opens(), 1);
+    Start();
+    EXPECT_EQ(FiltersForm->ImportFilterBox->count() + FiltersForm->RenameFilterBox->count(), 400);
+}
+
+// A settings path the program cannot use: the windows start in their
+// designed states and the close leaves the path exactly as it was.
+TEST_F(MainSettingsTest, AnUnusableSettingsPathGivesTheDesignedStatesAndIsLeftAlone)
+{
+    const std::string path = RegistryFilePath().toStdString();
+    const QString folder = QFileInfo(RegistryFilePath()).path();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool fifo = false;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+        {"folder", [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+        {"a file written by something else",
+         [&] { WriteFile(path, B("[Software\\Orvel Software\\Quillin MP3]\nLowercaseAll=1\n")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const Bytes bytes = S_ISREG(before.st_mode) ? ReadFile(path) : Bytes();
+        {
+            std::optional<FifoGuard> guard;
+            if (c.fifo)
+                guard.emplace(path);
+            Start();
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(OptionItem(i)->isChecked(), DesignedOptions[i]) << OptionNames[i];
+            EXPECT_EQ(MainForm->size(), QSize(770, 565));
+            MainForm->LowercaseAll->trigger();
+            FiltersForm->Show();
+            FiltersForm->Close();
+            Quit();
+            if (guard)
+                EXPECT_FALSE(guard->ReaderWaited()) << "the start waited on the FIFO";
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (S_ISREG(after.st_mode))
+            EXPECT_EQ(ReadFile(path), bytes);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(RegistryFilePath()).fileName()});
     }
 }
 
