@@ -16,7 +16,7 @@
 // symbolic link to nothing), a file that cannot be read, and a file that
 // holds anything but this format (a line it does not know, bytes that are
 // not UTF-8) are ignored: the keys read as missing, so the windows keep
-// their designed states, and the file is never written over, so the user
+// their default states, and the file is never written over, so the user
 // loses nothing of it. A symbolic link to a regular file is followed, and
 // kept as a link when the file is written.
 //

@@ -258,8 +258,8 @@ TEST_F(MainSettingsTest, TheStartReadsTheFileOnceAndEachCloseWritesItOnce)
 }
 
 // A settings path the program cannot use: the windows start in their
-// designed states and the close leaves the path exactly as it was.
-TEST_F(MainSettingsTest, AnUnusableSettingsPathGivesTheDesignedStatesAndIsLeftAlone)
+// default states and the close leaves the path exactly as it was.
+TEST_F(MainSettingsTest, AnUnusableSettingsPathGivesTheDefaultsAndIsLeftAlone)
 {
     const std::string path = RegistryFilePath().toStdString();
     const QString folder = QFileInfo(RegistryFilePath()).path();
