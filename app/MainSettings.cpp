@@ -5,6 +5,7 @@
 
 #include "Options.h"
 #include "Registry.h"
+#include "Screen.h"
 
 namespace {
 
@@ -54,9 +55,18 @@ void TMainForm::LoadSettings()
             const int width = registry.ReadInteger(QStringLiteral("WinWidth"));
             const int height = registry.ReadInteger(QStringLiteral("WinHeight"));
             // Left and top are the frame's corner, width and height the
-            // window's own, as SaveSettings takes them.
-            move(left, top);
-            resize(width, height);
+            // window's own, as SaveSettings takes them. The screens may have
+            // changed since (a monitor unplugged, a lower resolution), and
+            // the file may hold anything: the rectangle is brought onto the
+            // screens there are, at most their size.
+            const QRect frame = frameGeometry();
+            const QRect inner = geometry();
+            const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                                   frame.right() - inner.right(), frame.bottom() - inner.bottom());
+            const QRect placed =
+                FitWindowOnScreen(QPoint(left, top), QSize(width, height), margins, minimumSize());
+            move(placed.topLeft());
+            resize(placed.size());
         }
         if (OptionsForm)
             SetFileListGridLines(FileList, OptionsForm->ShowGridLines->Checked());

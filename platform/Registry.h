@@ -2,11 +2,26 @@
 //
 // The current user's keys live in one settings file,
 // $XDG_CONFIG_HOME/Orvel Software/Quillin MP3.conf ($XDG_CONFIG_HOME
-// defaulting to ~/.config), read and written through QSettings with a small
-// text format of our own that keeps each value's type. The folder is looked
-// up at every OpenKey, so a test can point it elsewhere by setting
-// XDG_CONFIG_HOME. Each write reaches the file at once, atomically (a new
-// file takes the old one's place), so a crash never leaves half a file.
+// defaulting to ~/.config), in a small text format of our own that keeps
+// each value's type. The file is read once, when a registry object first
+// needs it, and kept in memory for the whole process; it is read again only
+// when it has changed on disk since (another run of the program wrote it).
+// The changes a registry object makes reach the file together, once, when
+// the object closes its key or goes away: the whole file is written anew
+// and takes the old one's place atomically, so a crash never leaves half a
+// file. Should the file have changed on disk meanwhile, it is read again
+// first and the changes are made on top of what it now holds.
+//
+// A settings path that is not a regular file (a folder, a FIFO, a device, a
+// symbolic link to nothing), a file that cannot be read, and a file that
+// holds anything but this format (a line it does not know, bytes that are
+// not UTF-8) are ignored: the keys read as missing, so the windows keep
+// their default states, and the file is never written over, so the user
+// loses nothing of it. A symbolic link to a regular file is followed, and
+// kept as a link when the file is written.
+//
+// The folder is looked up at every OpenKey, so a test can point it elsewhere
+// by setting XDG_CONFIG_HOME.
 //
 // Key paths use "\" as on Windows: "\Software\Orvel Software\Quillin MP3"
 // is absolute, "Filters" is relative to the open key. Key and value names
@@ -23,7 +38,8 @@
 #include <cstdint>
 
 // Any registry failure: a value read that is missing or of another type, or
-// a write that could not reach the file.
+// a write to a settings file that cannot be written (its folder cannot be
+// made, or the file is ignored as above).
 class ERegistryException : public Exception {
 public:
     using Exception::Exception;
@@ -46,8 +62,9 @@ public:
 
     // Opens `key` (absolute or relative), creating it when allowed. False,
     // with the previous key still open, when it is missing and may not be
-    // created, or the settings file cannot be read or written.
+    // created, or must be created and the settings file cannot be written.
     bool OpenKey(const QString& key, bool canCreate);
+    // Writes this object's changes to the file (nothing when it made none).
     void CloseKey();
     bool KeyExists(const QString& key);
 
@@ -61,7 +78,8 @@ public:
     int ReadInteger(const QString& name);
     QString ReadString(const QString& name);
 
-    // Writes throw ERegistryException when the file cannot be written.
+    // Writes throw ERegistryException when the file cannot be written; a
+    // write that the closing then fails to bring to disk is lost silently.
     // Booleans are REG_DWORD 0 or 1; rewriting a value may change its type.
     void WriteBool(const QString& name, bool value);
     void WriteInteger(const QString& name, int value);
@@ -70,14 +88,23 @@ public:
     void GetValueNames(QStringList& names);
     bool DeleteValue(const QString& name);
 
+    // Brings this object's changes to the file now; false when they could
+    // not be written (they stay in memory, and the file as it was).
+    bool Flush();
+
 private:
     QString ResolveKey(const QString& key) const;
 
     QString currentPath_;
     bool open_ = false;
+    bool changed_ = false;   // this object wrote since its last flush
 };
 
 // Where the current user's keys are kept now (for tests and the report).
 QString RegistryFilePath();
+
+// Why the settings file is being ignored (a text for a person), or an empty
+// text when it is read and written as usual.
+QString RegistryFileProblem();
 
 #endif

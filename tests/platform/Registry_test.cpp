@@ -1,11 +1,16 @@
 #include "Registry.h"
 
+#include "SettingsFiles.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -147,9 +152,11 @@ TEST_F(RegistryTest, ValuesListInWriteOrderAndDelete)
 
 TEST_F(RegistryTest, FileIsKeptUnderTheConfigFolder)
 {
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(kKey, true));
-    reg.WriteBool(QStringLiteral("EndBeep"), true);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteBool(QStringLiteral("EndBeep"), true);
+    }
     const QString file = QString::fromStdString(dir_.Path()) + QStringLiteral("/Orvel Software/Quillin MP3.conf");
     EXPECT_EQ(RegistryFilePath(), file);
     QFile in(file);
@@ -217,4 +224,220 @@ TEST_F(RegistryTest, PersistsAcrossProcesses)
         EXPECT_EQ(reg.ReadInteger(QStringLiteral("WinWidth")), 900);
     }
     runChild("read");
+}
+
+namespace {
+
+const std::string kValidText = "[Software\\Orvel Software\\Quillin MP3]\n\"PadTrack\"=dword:00000001\n";
+
+// What a folder holds, as `ls -l` would tell it apart: each entry's name,
+// its type, where a link points and a regular file's bytes.
+std::string Snapshot(const std::string& folder)
+{
+    std::string out;
+    const QStringList names = QDir(QString::fromStdString(folder))
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    for (const QString& name : names) {
+        const std::string path = folder + "/" + name.toStdString();
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        out += name.toStdString() + " mode " + std::to_string(st.st_mode);
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096] = {};
+            out += " -> " + std::string(target, std::max<ssize_t>(0, ::readlink(path.c_str(), target, sizeof target)));
+        } else if (S_ISREG(st.st_mode)) {
+            const Bytes bytes = ReadFile(path);
+            out += " " + std::string(bytes.begin(), bytes.end());
+        } else if (S_ISDIR(st.st_mode)) {
+            out += " [" + Snapshot(path) + "]";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A settings path that is no file of ours: the keys read as missing, nothing
+// can be written, and the path is left exactly as it was, also by closing.
+TEST_F(RegistryTest, ASettingsPathThatIsNoUsableFileIsIgnoredAndLeftAlone)
+{
+    const std::string folder = dir_.File("Orvel Software");
+    const std::string path = folder + "/Quillin MP3.conf";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool fifo = false;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+        {"folder", [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+        {"symbolic link to nothing", [&] { ASSERT_EQ(::symlink("gone.conf", path.c_str()), 0); }},
+        {"symbolic link to a folder",
+         [&] {
+             ASSERT_EQ(::mkdir((folder + "/elsewhere").c_str(), 0700), 0);
+             ASSERT_EQ(::symlink("elsewhere", path.c_str()), 0);
+         }},
+        {"symbolic link to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink("pipe", path.c_str()), 0);
+         },
+         true},
+        {"bytes that are not UTF-8", [&] { WriteFile(path, B(kValidText + "\"ImportCB\"=sz:\"caf\xe9\"\n")); }},
+        {"a line of another format", [&] { WriteFile(path, B(kValidText + "\"Blob\"=hex:00,01\n")); }},
+        {"a value before any key", [&] { WriteFile(path, B("\"EndBeep\"=dword:00000001\n" + kValidText)); }},
+        {"a text without its closing quote", [&] { WriteFile(path, B(kValidText + "\"ImportCB\"=sz:\"$ART\n")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        c.make();
+        const std::string before = Snapshot(folder);
+        {
+            // Should a read wait on a FIFO, the guard lets it go after a while.
+            std::optional<FifoGuard> guard;
+            if (c.fifo)
+                guard.emplace(path);
+            {
+                TRegistry reg;
+                EXPECT_FALSE(reg.OpenKey(kKey, false));
+                EXPECT_FALSE(reg.KeyExists(kKey));
+                EXPECT_FALSE(reg.OpenKey(kKey, true));
+                EXPECT_THROW(reg.WriteBool(QStringLiteral("PadTrack"), false), ERegistryException);
+                EXPECT_FALSE(reg.DeleteValue(QStringLiteral("PadTrack")));
+                EXPECT_FALSE(RegistryFileProblem().isEmpty());
+            }
+            if (guard)
+                EXPECT_FALSE(guard->ReaderWaited()) << "the read waited on the FIFO";
+        }
+        EXPECT_EQ(Snapshot(folder), before);
+    }
+    // A usable file in its place is read again.
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    WriteFile(path, B(kValidText));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("PadTrack")));
+    EXPECT_TRUE(RegistryFileProblem().isEmpty());
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsIgnoredAndLeftAlone)
+{
+    const std::string folder = dir_.File("Orvel Software");
+    const std::string path = folder + "/Quillin MP3.conf";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    WriteFile(path, B(kValidText));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    if (::access(path.c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user (root?) reads a file without read permission";
+    const std::string before = Snapshot(folder);
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(kKey, false));
+        EXPECT_FALSE(reg.OpenKey(kKey, true));
+        EXPECT_THROW(reg.WriteBool(QStringLiteral("PadTrack"), false), ERegistryException);
+        EXPECT_FALSE(RegistryFileProblem().isEmpty());
+    }
+    EXPECT_EQ(Snapshot(folder), before);
+}
+
+// A settings file kept elsewhere (a dotfiles folder) and linked in: read
+// through the link, written to where it points, the link kept, and the
+// file's permission bits too.
+TEST_F(RegistryTest, ASymbolicLinkToTheFileIsFollowedAndStaysALink)
+{
+    const std::string folder = dir_.File("Orvel Software");
+    const std::string path = folder + "/Quillin MP3.conf";
+    const std::string dotfiles = dir_.File("dotfiles");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dotfiles)));
+    WriteFile(dotfiles + "/quillin.conf", B(kValidText));
+    ASSERT_EQ(::chmod((dotfiles + "/quillin.conf").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("../dotfiles/quillin.conf", path.c_str()), 0);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        EXPECT_TRUE(reg.ReadBool(QStringLiteral("PadTrack")));
+        reg.WriteBool(QStringLiteral("PadTrack"), false);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const Bytes text = ReadFile(dotfiles + "/quillin.conf");
+    EXPECT_NE(std::string(text.begin(), text.end()).find("\"PadTrack\"=dword:00000000\n"), std::string::npos);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(QDir(QString::fromStdString(dotfiles)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("quillin.conf")});
+}
+
+// An object's changes reach the file together when it closes; should the
+// file have changed on disk meanwhile (another run of the program), the
+// changes are made on top of what it holds now.
+TEST_F(RegistryTest, ChangesReachTheFileTogetherOnTopOfWhatItHoldsThen)
+{
+    const std::string path = dir_.File("Orvel Software/Quillin MP3.conf");
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString(QStringLiteral("Mine"), QStringLiteral("1"));
+        EXPECT_FALSE(PathExists(path));
+        WriteFile(path, B("[Software\\Orvel Software\\Quillin MP3]\n\"Theirs\"=dword:00000002\n"));
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Mine")), QStringLiteral("1"));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Theirs")), 2);
+}
+
+// Reading many values opens the file once; writing many replaces it once.
+TEST_F(RegistryTest, ManyValuesAreReadFromOneOpeningAndWrittenInOneReplacement)
+{
+    const std::string folder = dir_.File("Orvel Software");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    std::string text = kValidText + "[Software\\Orvel Software\\Quillin MP3\\Filters]\n";
+    for (int i = 1; i <= 300; ++i)
+        text += "\"Import" + std::to_string(i) + "\"=sz:\"" + std::to_string(i % 10) + " -> _\"\n";
+    WriteFile(folder + "/Quillin MP3.conf", B(text));
+    FileEvents events(folder, "Quillin MP3.conf");
+    if (!events.Watching())
+        GTEST_SKIP() << "inotify is not available here";
+    const QString filters = kKey + QStringLiteral("\\Filters");
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        EXPECT_TRUE(reg.ReadBool(QStringLiteral("PadTrack")));
+        ASSERT_TRUE(reg.OpenKey(filters, false));
+        QStringList names;
+        reg.GetValueNames(names);
+        ASSERT_EQ(names.size(), 300);
+        for (const QString& name : names)
+            reg.ReadString(name);
+    }
+    EXPECT_EQ(events.Opens(), 1);
+    EXPECT_EQ(events.Replacements(), 0);
+
+    events.Reset();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(filters, false));
+        QStringList names;
+        reg.GetValueNames(names);
+        for (const QString& name : names)
+            reg.DeleteValue(name);
+        for (int i = 1; i <= 300; ++i)
+            reg.WriteString(QStringLiteral("Rename%1").arg(i), QStringLiteral("a -> b"));
+    }
+    EXPECT_EQ(events.Opens(), 0);
+    EXPECT_EQ(events.Replacements(), 1);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(filters, false));
+    QStringList names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), 300);
+    EXPECT_EQ(names.value(0), QStringLiteral("Rename1"));
 }
