@@ -53,16 +53,15 @@ QString TMainForm::GetItemOriginalName(int Row)
 {
     if (!IsRow(Row))
         return QString();
-    return FileList->topLevelItem(Row)->text(ColumnMap[fcOriginalName] + 1);
+    return FileList->SubItem(Row, ColumnMap[fcOriginalName]);
 }
 
 bool TMainForm::RenameItemFile(const QString& Name, int Row)
 {
     if (!IsRow(Row))
         return false;
-    QTreeWidgetItem* item = FileList->topLevelItem(Row);
     const QString folder = GetItemDirectory(Row);
-    const QString caption = item->text(0);
+    const QString caption = FileList->Caption(Row);
     const QString oldPath = folder + caption;
     const QString newPath = folder + Name;
 
@@ -79,7 +78,7 @@ bool TMainForm::RenameItemFile(const QString& Name, int Row)
     }
 
     if (ok) {
-        item->setText(0, Name);
+        FileList->SetCaption(Row, Name);
         if (SaveOnRen->isChecked())
             SaveItem(Row);
         return true;
@@ -104,7 +103,7 @@ void TMainForm::RenameItem(int Row, bool SaveFirst)
         name = ApplyCharFilters(RenameFilters(), name);
     if (CollapseRepeatedRename->isChecked())
         name = CollapseRepeats(name);
-    const QString caption = FileList->topLevelItem(Row)->text(0);
+    const QString caption = FileList->Caption(Row);
     name += GetExtension(caption);
     if (ConfirmOnRename->isChecked()
         && !AskYesNo(QStringLiteral("Old filename:\n") + caption + QStringLiteral("\n\nNew filename:\n") + name))
@@ -118,7 +117,7 @@ void TMainForm::RenameItem(int Row, bool SaveFirst)
 
 void TMainForm::RenameBtnClick(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const bool several = SelectedRowCount() != 1;
     const bool hasScheme = UseImport->isChecked() && !ImportCB->currentText().isEmpty();
@@ -167,11 +166,10 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     if (several) {
         SaveCursor();
         Screen->SetCursor(crHourGlass);
-        for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = FileList->topLevelItem(i);
-            if (!item->isSelected())
+        for (int i = 0; i < FileList->Count(); ++i) {
+            if (!FileList->IsSelected(i))
                 continue;
-            const QString caption = item->text(0);
+            const QString caption = FileList->Caption(i);
             if (ignoreTags) {
                 TagFile->Reset();
                 TagFile->SetFileName(QFile::encodeName(GetItemDirectory(i) + caption).constData());
@@ -192,13 +190,13 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
             }
             TagFile->CloseFile();
             RenameItem(i);
-            item->setSelected(false);
+            FileList->SetSelected(i, false);
         }
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
     } else if (OptionsForm->AutoAdvanceRename->isChecked()
-               && CurrentItem < FileList->topLevelItemCount() - 1) {
+               && CurrentItem < FileList->Count() - 1) {
         ++CurrentItem;
     }
     ReselectCurrentItem(RenameBtn);
@@ -206,7 +204,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
 
 void TMainForm::UndoRenameMIClick(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const int selected = SelectedRowCount();
     const bool several = selected != 1;
@@ -227,19 +225,18 @@ void TMainForm::UndoRenameMIClick(QObject* /*Sender*/)
     if (several) {
         SaveCursor();
         Screen->SetCursor(crHourGlass);
-        for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = FileList->topLevelItem(i);
-            if (!item->isSelected())
+        for (int i = 0; i < FileList->Count(); ++i) {
+            if (!FileList->IsSelected(i))
                 continue;
             RenameItemFile(GetItemOriginalName(i), i);
-            item->setSelected(false);
+            FileList->SetSelected(i, false);
         }
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
     }
     SaveOnRen->setChecked(saveOnRename);
-    if (!several && CurrentItem < FileList->topLevelItemCount() - 1)
+    if (!several && CurrentItem < FileList->Count() - 1)
         ++CurrentItem;
     ReselectCurrentItem(nullptr);
 }

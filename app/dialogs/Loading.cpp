@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTreeWidgetItem>
 
 #include <memory>
 
@@ -27,25 +26,6 @@ void InitAppResources();
 namespace {
 
 constexpr int ScanRange = 300;
-
-void SetSubItem(QTreeWidgetItem* item, TFileColumn role, const QString& text)
-{
-    item->setText(1 + MainForm->ColumnMap[role], text);
-}
-
-void SetRowImage(QTreeWidgetItem* item, TTagImage image)
-{
-    item->setData(0, TListView::ImageIndexRole, static_cast<int>(image));
-    item->setIcon(0, QIcon(MainForm->ImageList.value(image)));
-}
-
-// The engine's text, released once copied.
-QString Take(char* text)
-{
-    const QString copy = ToAnsiString(text);
-    delete[] text;
-    return copy;
-}
 
 QString WithSeparator(QString folder)
 {
@@ -206,9 +186,9 @@ void TLoadingForm::AddFile(QString Folder, QString Name)
     const AddingRun run(*this);
     if (IsInFileList(Folder, Name))
         return;
-    auto* item = new QTreeWidgetItem;
-    MainForm->FileList->addTopLevelItem(item);
-    FillListItem(item, Folder, Name);
+    TFileRow row;
+    FillListItem(row, Folder, Name);
+    MainForm->FileList->AddRow(std::move(row));
     listed_.insert({Folder, Name});
 }
 
@@ -218,32 +198,14 @@ bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
     return listed_.contains({Folder, Name});
 }
 
-void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name)
+void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name)
 {
+    Row.Name = Name;
+    Row.Folder = Folder;
+    Row.OriginalName = Name;
     auto tag = std::make_unique<ID3_Tag>();
-    Item->setText(0, Name);
-    const QString path = Folder + Name;
-    tag->SetFileName(QFile::encodeName(path).constData());
+    tag->SetFileName(QFile::encodeName(Folder + Name).constData());
     tag->ReadTags();
     tag->FindFirstAudioFrame();
-
-    const bool v1 = tag->HasV1();
-    const bool v2 = tag->HasV2();
-    const QString yes = QStringLiteral("Y");
-    SetRowImage(Item, v1 ? (v2 ? tgBothTags : tgV1Only) : (v2 ? tgV2Only : tgNoTags));
-    SetSubItem(Item, fcV1, v1 ? yes : QString());
-    SetSubItem(Item, fcV2, v2 ? yes : QString());
-    SetSubItem(Item, fcTitle, v2 ? V2FullText(*tag, ID3_Tag::PanelField::Title) : v1 ? Take(tag->GetV1Title()) : QString());
-
-    SetSubItem(Item, fcBitrate, QString::number(tag->GetBitrate()));
-    const auto length = static_cast<std::uint32_t>(tag->GetFileLength());
-    SetSubItem(Item, fcSize, FormatFloat(QStringLiteral("#,;;0"), static_cast<double>(length)));
-    SetSubItem(Item, fcLength, Take(tag->GetLengthText()));
-    // A time without a date form (before 1980, after 2107, or the file
-    // gone) leaves the date empty; the row itself is still complete.
-    const int age = FileAge(path);
-    SetSubItem(Item, fcModified, age == -1 ? QString() : DateTimeToStr(FileDateToDateTime(age)));
-    SetSubItem(Item, fcModifiedTS, QString::number(age));
-    SetSubItem(Item, fcDirectory, Folder);
-    SetSubItem(Item, fcOriginalName, Name);
+    MainForm->FillRowFromTag(Row, *tag);
 }

@@ -18,7 +18,7 @@
 
 #include <utility>
 
-class QTreeWidgetItem;
+struct TFileRow;
 
 class TLoadingForm : public TForm, public Ui::TLoadingForm {
     Q_OBJECT
@@ -43,7 +43,9 @@ public:
     // answer comes from the run's index of the listed rows; outside one it
     // costs a pass over the list.
     bool IsInFileList(const QString& Folder, const QString& Name);
-    void FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name);
+    // A new row's record from its file: name, folder and original name,
+    // then what a temporary tag object reads (TMainForm::FillRowFromTag).
+    void FillListItem(TFileRow& Row, const QString& Folder, const QString& Name);
 
     void FormShow(QObject* Sender);
     void CancelBtnClick(QObject* Sender);

@@ -212,7 +212,7 @@ TEST_F(LoadingTest, RowsShowTheFilesTagsAudioSizeDateAndFolder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MainForm->FileList->Caption(row), QString::fromLatin1(c.name));
         EXPECT_EQ(MainForm->FileList->ImageIndex(row), c.image);
-        EXPECT_FALSE(MainForm->FileList->Item(row)->icon(0).isNull());
+        EXPECT_FALSE(MainForm->FileList->Index(row).data(Qt::DecorationRole).value<QIcon>().isNull());
         EXPECT_EQ(Sub(row, fcV1), QString::fromLatin1(c.v1));
         EXPECT_EQ(Sub(row, fcV2), QString::fromLatin1(c.v2));
         EXPECT_EQ(Sub(row, fcTitle), c.title);
@@ -446,7 +446,8 @@ TEST_F(LoadingTest, NewRowsGoToTheEndAfterTheListWasSorted)
         WriteMp3(P(name));
     LoadingForm->AddFile(root, QStringLiteral("m.mp3"));
     LoadingForm->AddFile(root, QStringLiteral("z.mp3"));
-    MainForm->FileList->sortItems(0, Qt::DescendingOrder);
+    MainForm->FileListColumnClick(MainForm->FileList, 0);
+    MainForm->FileListColumnClick(MainForm->FileList, 0);   // descending
     LoadingForm->AddFile(root, QStringLiteral("a.mp3"));
     EXPECT_EQ(Rows(), (QStringList{"|z.mp3", "|m.mp3", "|a.mp3"}));
 }

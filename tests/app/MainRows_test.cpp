@@ -54,7 +54,7 @@ TEST_F(RowsTest, MarksTitleAndPictureFollowTheTags)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MainForm->FileList->Caption(row), QString::fromLatin1(c.name));
         EXPECT_EQ(MainForm->FileList->ImageIndex(row), c.image);
-        EXPECT_EQ(MainForm->FileList->Item(row)->icon(0).pixmap(16, 16).toImage(),
+        EXPECT_EQ(MainForm->FileList->Index(row).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(),
                   MainForm->ImageList[c.image].toImage());
         EXPECT_EQ(Sub(row, fcV1), QString::fromLatin1(c.v1));
         EXPECT_EQ(Sub(row, fcV2), QString::fromLatin1(c.v2));
@@ -80,7 +80,6 @@ TEST_F(RowsTest, SizeLengthAndDates)
     Refresh(empty);
     const int age = FileAge(QString::fromStdString(path));
     const QString expectedDate = DateTimeToStr(FileDateToDateTime(age));
-    QLocale::setDefault(saved);
 
     EXPECT_EQ(Sub(big, fcSize), QStringLiteral("1,234,567"));
     EXPECT_EQ(Sub(empty, fcSize), QStringLiteral("0"));
@@ -95,6 +94,7 @@ TEST_F(RowsTest, SizeLengthAndDates)
     MainForm->UpdateListItem(big);
     EXPECT_EQ(Sub(big, fcModified), shown);
     EXPECT_EQ(Sub(big, fcModifiedTS), QString::number(age));
+    QLocale::setDefault(saved);
 }
 
 }  // namespace
