@@ -138,11 +138,12 @@ public:
     QString GetItemDirectory(int Row);
     QString GetItemPath(int Row);
     void UpdateListItem(int Row);
-    // The one fill of a row from a tag object that has read the row's file
-    // (Row.Folder + Row.Name), for new rows and refreshed ones alike: the
-    // marks, picture, title, audio figures, size and the file's time. A time
-    // that cannot be read leaves the row's time as it was (none, for a new row).
-    void FillRowFromTag(TFileRow& Row, ID3_Tag& Tag);
+    // The one fill of a row from a tag object that has read the row's file,
+    // for new rows and refreshed ones alike: the marks, picture, title, audio
+    // figures and size, and the file's time Age (as FileAge gives it). A time
+    // without a date form (-1) leaves the row's time as it was (none, for a
+    // new row).
+    void FillRowFromTag(TFileRow& Row, ID3_Tag& Tag, int Age);
 
     // The two tag panels and their transfers to and from TagFile.
     unsigned char GetV1GenreIndex();

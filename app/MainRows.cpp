@@ -17,7 +17,7 @@ QString TMainForm::GetItemPath(int Row)
     return row.Folder + row.Name;
 }
 
-void TMainForm::FillRowFromTag(TFileRow& Row, ID3_Tag& Tag)
+void TMainForm::FillRowFromTag(TFileRow& Row, ID3_Tag& Tag, int Age)
 {
     Row.HasV1 = Tag.HasV1();
     Row.HasV2 = Tag.HasV2();
@@ -36,17 +36,14 @@ void TMainForm::FillRowFromTag(TFileRow& Row, ID3_Tag& Tag)
     Row.Minutes = Tag.GetMinutes();
     Row.Seconds = Tag.GetSeconds();
 
-    // A file whose time has no date form (before 1980, after 2107, or the
-    // file gone) keeps the time the row had.
-    const int age = FileAge(Row.Folder + Row.Name);
-    try {
-        FileDateToDateTime(age);
-        Row.Modified = age;
-    } catch (...) {
-    }
+    // FileAge gives -1 for a time that has no date form (before 1980, after
+    // 2107, or the file gone), and only times that have one otherwise.
+    if (Age != -1)
+        Row.Modified = Age;
 }
 
 void TMainForm::UpdateListItem(int Row)
 {
-    FileList->Model()->ChangeRow(Row, [this](TFileRow& row) { FillRowFromTag(row, *TagFile); });
+    const int age = FileAge(GetItemPath(Row));
+    FileList->Model()->ChangeRow(Row, [this, age](TFileRow& row) { FillRowFromTag(row, *TagFile, age); });
 }

@@ -12,7 +12,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 TLoadingForm* LoadingForm = nullptr;
 
@@ -32,6 +36,46 @@ QString WithSeparator(QString folder)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// The folders a search of Folder + "*.*" with the directory attribute alone
+// finds, by name in the search's order: every entry that is a folder or a
+// link to one, but none marked hidden (a name beginning with "."), which
+// also leaves out "." and "..". The entries that are plain files, which that
+// search would also return, are known from the listing and never looked at.
+QStringList SubFolders(const QString& Folder)
+{
+    struct Entry {
+        QString Key;   // the name with its letter case folded, as the search orders names
+        QString Name;
+    };
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(QFile::encodeName(Folder).constData());
+    if (!dir)
+        return {};
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!folder)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        entries.push_back({name.toUpper(), name});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int folded = a.Key.compare(b.Key);
+        return folded != 0 ? folded < 0 : a.Name < b.Name;
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& e : entries)
+        names << std::move(e.Name);
+    return names;
 }
 
 }  // namespace
@@ -144,21 +188,16 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
             if (CancelRequested)
                 break;
             ProgressBar->SetProgress((ProgressBar->Progress() + 1) % ProgressBar->MaxValue());
-            AddFile(Folder, found.Name);
+            AddFile(Folder, found.Name, found.Time);
         } while (FindNext(found) == 0);
     }
     FindClose(found);
 
-    if (FindFirst(Folder + QStringLiteral("*.*"), faDirectory, found) == 0) {
-        do {
-            if (CancelRequested)
-                break;
-            if (found.Name != QLatin1String(".") && found.Name != QLatin1String("..")
-                && (found.Attr & faDirectory))
-                ScanDirectory(Folder + found.Name + QLatin1Char('/'), Mask);
-        } while (FindNext(found) == 0);
+    for (const QString& name : SubFolders(Folder)) {
+        if (CancelRequested)
+            break;
+        ScanDirectory(Folder + name + QLatin1Char('/'), Mask);
     }
-    FindClose(found);
     scanChain_.removeLast();
 }
 
@@ -180,14 +219,14 @@ TLoadingForm::AddingRun::~AddingRun()
         form_.listed_ = {};
 }
 
-void TLoadingForm::AddFile(QString Folder, QString Name)
+void TLoadingForm::AddFile(QString Folder, QString Name, std::optional<int> Age)
 {
     Folder = WithSeparator(Folder);
     const AddingRun run(*this);
     if (IsInFileList(Folder, Name))
         return;
     TFileRow row;
-    FillListItem(row, Folder, Name);
+    FillListItem(row, Folder, Name, Age);
     MainForm->FileList->AddRow(std::move(row));
     listed_.insert({Folder, Name});
 }
@@ -198,7 +237,8 @@ bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
     return listed_.contains({Folder, Name});
 }
 
-void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name)
+void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name,
+                                std::optional<int> Age)
 {
     Row.Name = Name;
     Row.Folder = Folder;
@@ -207,5 +247,5 @@ void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QStr
     tag->SetFileName(QFile::encodeName(Folder + Name).constData());
     tag->ReadTags();
     tag->FindFirstAudioFrame();
-    MainForm->FillRowFromTag(Row, *tag);
+    MainForm->FillRowFromTag(Row, *tag, Age ? *Age : FileAge(Folder + Name));
 }

@@ -18,6 +18,9 @@
 //            files), asked for its status and closed;
 //   again    Add Directory a second time in the same process: every file is
 //            found listed, so only the scan and the test remain;
+//   engine   the plain loop's walk with each file read by a temporary tag
+//            object as a new row reads it (tags and first audio frame),
+//            nothing else: the part of add that the tag engine takes;
 //   refresh  Refresh of the N rows (added first, in the same process, not
 //            timed): every file read again and its row filled again;
 //   RSS      the peak resident size of the add's process (VmHWM) once the
@@ -28,6 +31,7 @@
 // (steadier on a busy machine).
 #include "Bffolder.h"
 #include "FindFile.h"
+#include "ID3_Tag.h"
 #include "Loading.h"
 #include "Main.h"
 #include "ScratchFolder.h"
@@ -149,8 +153,9 @@ bool PlainMatch(const char* name)
 }
 
 // The reference loop: files of a folder, then its sub-folders; each file
-// opened, read, asked for its status and closed. Returns the files read.
-long PlainWalk(const std::string& folder, std::vector<char>& buffer)
+// opened, read, asked for its status and closed (or, with a tag object,
+// read as a new row reads it). Returns the files read.
+long PlainWalk(const std::string& folder, std::vector<char>& buffer, bool engine)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -167,6 +172,14 @@ long PlainWalk(const std::string& folder, std::vector<char>& buffer)
         }
         if (!PlainMatch(entry->d_name))
             continue;
+        if (engine) {
+            ID3_Tag tag;
+            tag.SetFileName(path.c_str());
+            tag.ReadTags();
+            tag.FindFirstAudioFrame();
+            ++files;
+            continue;
+        }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -177,7 +190,7 @@ long PlainWalk(const std::string& folder, std::vector<char>& buffer)
     }
     ::closedir(dir);
     for (const std::string& sub : folders)
-        files += PlainWalk(sub, buffer);
+        files += PlainWalk(sub, buffer, engine);
     return files;
 }
 
@@ -197,10 +210,10 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
 
-    if (mode == "plain") {
+    if (mode == "plain" || mode == "engine") {
         std::vector<char> buffer(64 * 1024);
         const Stopwatch watch;
-        const long files = PlainWalk(root.toStdString(), buffer);
+        const long files = PlainWalk(root.toStdString(), buffer, mode == "engine");
         std::printf("%.6f %.6f 0 %ld %.1f %.1f\n", watch.Seconds(), watch.CpuSeconds(), files, PeakMegabytes(),
                     PeakMegabytes());
         return 0;
@@ -282,13 +295,13 @@ Figure MedianOf(std::vector<Figure> runs)
 
 // Runs of the three kinds by turns, each round in another order, so that
 // none of them always comes first after the tree has grown.
-bool MeasureAll(const std::string& root, Figure& add, Figure& plain, Figure& refresh)
+bool MeasureAll(const std::string& root, Figure& add, Figure& plain, Figure& refresh, Figure& engine)
 {
-    const char* const modes[] = {"add", "plain", "refresh"};
+    const char* const modes[] = {"add", "plain", "refresh", "engine"};
     std::map<std::string, std::vector<Figure>> runs;
     for (int round = 0; round < Runs; ++round) {
-        for (int step = 0; step < 3; ++step) {
-            const std::string mode = modes[(step + round) % 3];
+        for (int step = 0; step < 4; ++step) {
+            const std::string mode = modes[(step + round) % 4];
             Figure f;
             if (!Measure(mode, root, f))
                 return false;
@@ -298,6 +311,7 @@ bool MeasureAll(const std::string& root, Figure& add, Figure& plain, Figure& ref
     add = MedianOf(runs["add"]);
     plain = MedianOf(runs["plain"]);
     refresh = MedianOf(runs["refresh"]);
+    engine = MedianOf(runs["engine"]);
     return true;
 }
 
@@ -329,14 +343,14 @@ int main(int argc, char** argv)
 
     std::printf("median of %d fresh processes per figure; %d folders; times in seconds (cpu: processor time)\n",
                 Runs, Folders);
-    std::printf("%7s %8s %8s %8s %8s %10s %8s %8s %13s %8s %8s\n", "files", "add", "add cpu", "us/file", "plain",
-                "add/plain", "again", "refresh", "refresh/plain", "RSS MB", "windows");
+    std::printf("%7s %8s %8s %8s %8s %10s %8s %8s %13s %8s %8s %8s\n", "files", "add", "add cpu", "us/file", "plain",
+                "add/plain", "again", "refresh", "refresh/plain", "engine", "RSS MB", "windows");
     int have = 0, status = 0;
     for (int n : counts) {
-        Figure add, plain, refresh;
+        Figure add, plain, refresh, engine;
         const bool grown = GrowTree(root, have, n);
         ::sync();   // the new files' writeback must not fall into a measurement
-        if (!grown || !MeasureAll(root + "/", add, plain, refresh) || add.rows != n || plain.rows != n
+        if (!grown || !MeasureAll(root + "/", add, plain, refresh, engine) || add.rows != n || plain.rows != n
             || refresh.rows != n) {
             std::fprintf(stderr, "bench_add: the run for %d files failed (rows %d, plain %d, refreshed %d)\n", n,
                          add.rows, plain.rows, refresh.rows);
@@ -344,9 +358,9 @@ int main(int argc, char** argv)
             break;
         }
         have = n;
-        std::printf("%7d %8.3f %8.3f %8.1f %8.3f %10.2f %8.3f %8.3f %13.2f %8.1f %8.1f\n", n, add.seconds, add.cpu,
-                    add.seconds * 1e6 / n, plain.seconds, add.seconds / plain.seconds, add.again, refresh.seconds,
-                    refresh.seconds / plain.seconds, add.peak, add.before);
+        std::printf("%7d %8.3f %8.3f %8.1f %8.3f %10.2f %8.3f %8.3f %13.2f %8.3f %8.1f %8.1f\n", n, add.seconds,
+                    add.cpu, add.seconds * 1e6 / n, plain.seconds, add.seconds / plain.seconds, add.again,
+                    refresh.seconds, refresh.seconds / plain.seconds, engine.seconds, add.peak, add.before);
         std::fflush(stdout);
     }
 
