@@ -158,6 +158,9 @@ void TMainForm::FileListColumnClick(QObject* Sender, int Column)
     rows->Reorder(order);
     if (FileList->IsRow(current))
         CurrentItem = static_cast<int>(std::find(order.begin(), order.end(), current) - order.begin());
+    // The focused row stays in sight at its new place.
+    if (FileList->Focused() >= 0)
+        FileList->MakeVisible(FileList->Focused());
 }
 
 void TMainForm::FileListCompare(QObject* /*Sender*/, const TFileRow& Item1, const TFileRow& Item2,

@@ -305,6 +305,8 @@ TEST_F(LoadingTest, FolderScanAddsMatchingFilesDepthFirstAndSkipsHiddenFolders)
         WriteMp3(P(name));
     ::chmod(P("readonly").c_str(), 0555);
     ::symlink("..", P("B-sub/deeper/up").c_str());   // leads back to B-sub
+    ::symlink(P("a-sub").c_str(), P("c-link").c_str());   // a link to a folder is a folder
+    ::symlink(P("nowhere").c_str(), P("d-dangling").c_str());
 
     LoadingForm->ResetProgress(100, false);
     LoadingForm->ScanDirectory(root.chopped(1), TLoadingForm::ScanMask);   // no closing "/"
@@ -312,6 +314,7 @@ TEST_F(LoadingTest, FolderScanAddsMatchingFilesDepthFirstAndSkipsHiddenFolders)
         "|.dot.mp3", "|low.mp2", "|Top.MP3", "|x.Mpg",
         "a-sub/|in-a.mp3",
         "B-sub/|in-b.mp3", "B-sub/deeper/|deep.MP3",
+        "c-link/|in-a.mp3",
         "folder.mp3/|inside.mp3",
         "readonly/|ro.mp3",
     };

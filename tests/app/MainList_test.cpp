@@ -4,6 +4,7 @@
 
 #include "ID3_Tag.h"
 #include "Options.h"
+#include "PathText.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -340,6 +341,24 @@ TEST_F(ListTest, SortingByEachKindOfColumn)
     }
     EXPECT_EQ(MainForm->SortColumn, fcDirectory + 1);
     EXPECT_FALSE(MainForm->SortDescending);
+}
+
+// A name or folder whose bytes are no UTF-8 shows a replacement character
+// for each such byte, and the row keeps the bytes for the path.
+TEST_F(ListTest, NamesThatAreNoUtf8AreShownWithReplacementCharacters)
+{
+    TFileRow row;
+    row.Name = PathFromBytes(QByteArray("caf\xE9.mp3"));
+    row.Folder = PathFromBytes(QByteArray("/m\xFCsic/"));
+    row.OriginalName = row.Name;
+    TListView* list = MainForm->FileList;
+    list->AddRow(row);
+    const auto shown = [list](int column) { return list->Index(0, column).data().toString(); };
+    EXPECT_EQ(shown(0), QStringLiteral("caf\uFFFD.mp3"));
+    EXPECT_EQ(shown(fcDirectory + 1), QStringLiteral("/m\uFFFDsic/"));
+    EXPECT_EQ(shown(fcOriginalName + 1), QStringLiteral("caf\uFFFD.mp3"));
+    EXPECT_EQ(list->Caption(0), row.Name);
+    EXPECT_EQ(PathBytes(MainForm->GetItemPath(0)), QByteArray("/m\xFCsic/caf\xE9.mp3"));
 }
 
 TEST_F(ListTest, ClickingAHeaderSortsByItsColumn)
