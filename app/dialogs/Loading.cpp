@@ -2,6 +2,7 @@
 
 #include "FindFile.h"
 #include "Main.h"
+#include "PathText.h"
 #include "SysUtils.h"
 #include "TextRoutines.h"
 
@@ -50,7 +51,7 @@ QStringList SubFolders(const QString& Folder)
         QString Name;
     };
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(QFile::encodeName(Folder).constData());
+    DIR* dir = ::opendir(PathBytes(Folder).constData());
     if (!dir)
         return {};
     while (const dirent* entry = ::readdir(dir)) {
@@ -63,7 +64,7 @@ QStringList SubFolders(const QString& Folder)
         }
         if (!folder)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = PathFromBytes(entry->d_name);
         entries.push_back({name.toUpper(), name});
     }
     ::closedir(dir);
