@@ -11,6 +11,7 @@
 #define QUILLIN_MAIN_H
 
 #include "DropFiles.h"
+#include "FileListModel.h"
 #include "Forms.h"
 #include "Screen.h"
 #include "SysUtils.h"
@@ -30,33 +31,8 @@
 class ID3_Tag;
 class TBffolder;
 class QPlainTextEdit;
-class QTreeWidgetItem;
 
-// Row pictures of the file list and the two tag pictures, by their index in
-// ImageList (4 and 5 are not used).
-enum TTagImage {
-    tgBothTags = 0,
-    tgNoTags = 1,
-    tgV1Only = 2,
-    tgV2Only = 3,
-    tgTagPresent = 6,
-    tgTagAbsent = 7,
-};
-
-// The roles of a row's ten sub-items, in their order.
-enum TFileColumn {
-    fcV1,
-    fcV2,
-    fcTitle,
-    fcBitrate,
-    fcSize,
-    fcLength,
-    fcModified,
-    fcModifiedTS,
-    fcDirectory,
-    fcOriginalName,
-};
-constexpr int FileColumnCount = 10;
+// TTagImage, TFileColumn and the row record TFileRow: FileListModel.h.
 
 // The program's version and release date, shown by the About window.
 extern const char* const ProgramVersion;
@@ -139,7 +115,7 @@ public:
     void FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void FileListContextPopup(QObject* Sender, const QPoint& MousePos, bool& Handled);
     void FileListColumnClick(QObject* Sender, int Column);
-    void FileListCompare(QObject* Sender, QTreeWidgetItem* Item1, QTreeWidgetItem* Item2, int Data,
+    void FileListCompare(QObject* Sender, const TFileRow& Item1, const TFileRow& Item2, int Data,
                          int& Compare);
 
     // ---- buttons and boxes of the panels
@@ -164,6 +140,12 @@ public:
     QString GetItemDirectory(int Row);
     QString GetItemPath(int Row);
     void UpdateListItem(int Row);
+    // The one fill of a row from a tag object that has read the row's file,
+    // for new rows and refreshed ones alike: the marks, picture, title, audio
+    // figures and size, and the file's time Age (as FileAge gives it). A time
+    // without a date form (-1) leaves the row's time as it was (none, for a
+    // new row).
+    void FillRowFromTag(TFileRow& Row, ID3_Tag& Tag, int Age);
 
     // The two tag panels and their transfers to and from TagFile.
     unsigned char GetV1GenreIndex();

@@ -54,27 +54,26 @@ void TMainForm::EndBatchBeep()
 
 int TMainForm::SelectedRowCount()
 {
-    return static_cast<int>(FileList->selectedItems().size());
+    return FileList->SelCount();
 }
 
 bool TMainForm::IsRow(int Row)
 {
-    return Row >= 0 && Row < FileList->topLevelItemCount();
+    return Row >= 0 && Row < FileList->Count();
 }
 
 void TMainForm::SetRowSelected(int Row, bool Selected)
 {
     if (IsRow(Row))
-        FileList->topLevelItem(Row)->setSelected(Selected);
+        FileList->SetSelected(Row, Selected);
 }
 
 void TMainForm::ReselectCurrentItem(QWidget* StartedBy)
 {
     if (IsRow(CurrentItem)) {
-        QTreeWidgetItem* item = FileList->topLevelItem(CurrentItem);
-        item->setSelected(true);
+        FileList->SetSelected(CurrentItem, true);
         // Focus only: the rows still selected must stay so.
-        FileList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        FileList->SetFocused(CurrentItem);
     }
     if (StartedBy && StartedBy->hasFocus())
         FileList->setFocus();
@@ -120,11 +119,10 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
         SaveCursor();
         Screen->SetCursor(crHourGlass);
         const bool ignoreTags = IgnoreID3->isChecked();
-        for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = FileList->topLevelItem(i);
-            if (!item->isSelected())
+        for (int i = 0; i < FileList->Count(); ++i) {
+            if (!FileList->IsSelected(i))
                 continue;
-            const QString caption = item->text(0);
+            const QString caption = FileList->Caption(i);
             TagFile->Reset();
             TagFile->SetFileName(NativePath(GetItemDirectory(i) + caption).constData());
             if (ID3v1CB->isChecked()) {
@@ -148,12 +146,12 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
                     SaveItemV2(i);
                 }
             }
-            item->setSelected(false);
+            FileList->SetSelected(i, false);
         }
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
-    } else if (OptionsForm->AutoAdvanceSave->isChecked() && CurrentItem < FileList->topLevelItemCount() - 1) {
+    } else if (OptionsForm->AutoAdvanceSave->isChecked() && CurrentItem < FileList->Count() - 1) {
         ++CurrentItem;
     }
     ReselectCurrentItem(SaveBtn);
@@ -163,7 +161,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
 
 void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const bool several = SelectedRowCount() != 1;
     const bool v1 = ID3v1CB->isChecked();
@@ -184,11 +182,10 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
 
     SaveCursor();
     Screen->SetCursor(crHourGlass);
-    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = FileList->topLevelItem(i);
-        if (!item->isSelected())
+    for (int i = 0; i < FileList->Count(); ++i) {
+        if (!FileList->IsSelected(i))
             continue;
-        const QString path = GetItemDirectory(i) + item->text(0);
+        const QString path = GetItemDirectory(i) + FileList->Caption(i);
         TagFile->Reset();
         TagFile->SetFileName(NativePath(path).constData());
         TagFile->ReadV1();
@@ -202,12 +199,12 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
         if (v2 && TagFile->HasV2() && !TagFile->DeleteV2())
             ShowMessage(path + QStringLiteral("\n\nCould not delete ID3v2 tag!"));
         UpdateListItem(i);
-        item->setSelected(false);
+        FileList->SetSelected(i, false);
     }
     RestoreCursor();
 
     if (!several) {
-        if (OptionsForm->AutoAdvanceDelete->isChecked() && CurrentItem < FileList->topLevelItemCount() - 1)
+        if (OptionsForm->AutoAdvanceDelete->isChecked() && CurrentItem < FileList->Count() - 1)
             ++CurrentItem;
     } else {
         EndBatchBeep();
@@ -218,7 +215,7 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
 
 void TMainForm::DeleteID3BtnClick(QObject* Sender)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const bool v1 = ID3v1CB->isChecked();
     const bool v2 = ID3v2CB->isChecked();
@@ -330,9 +327,8 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
     else if (edits[tag])
         text = edits[tag]->text();
 
-    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = FileList->topLevelItem(i);
-        if (!item->isSelected())
+    for (int i = 0; i < FileList->Count(); ++i) {
+        if (!FileList->IsSelected(i))
             continue;
         ReadItemTags(i);
         const bool useImport = UseImport->isChecked();
@@ -340,14 +336,14 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
             if (TagFile->HasV1())
                 TagToV1Panel();
             else if (useImport)
-                ImportV1FromFileName(item->text(0));
+                ImportV1FromFileName(FileList->Caption(i));
             else
                 ClearV1Panel();
         } else {
             if (TagFile->HasV2())
                 TagToV2Panel();
             else if (useImport)
-                ImportV2FromFileName(item->text(0));
+                ImportV2FromFileName(FileList->Caption(i));
             else
                 ClearV2Panel();
         }

@@ -61,7 +61,7 @@ bool SameFile(const QString& a, const QString& b)
 
 void TMainForm::WriteID3Click(QObject* Sender)
 {
-    if (FileList->topLevelItemCount() == 0 || SelectedRowCount() == 0)
+    if (FileList->Count() == 0 || SelectedRowCount() == 0)
         return;
     const int version = Sender ? Sender->property("tag").toInt() : 0;
     if (version != 1 && version != 2)
@@ -75,11 +75,10 @@ void TMainForm::WriteID3Click(QObject* Sender)
 
     SaveCursor();
     Screen->SetCursor(crHourGlass);
-    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = FileList->topLevelItem(i);
-        if (!item->isSelected())
+    for (int i = 0; i < FileList->Count(); ++i) {
+        if (!FileList->IsSelected(i))
             continue;
-        const QString path = GetItemDirectory(i) + item->text(0);
+        const QString path = GetItemDirectory(i) + FileList->Caption(i);
         TagFile->Reset();
         TagFile->SetFileName(NativePath(path).constData());
         QString name;
@@ -87,12 +86,12 @@ void TMainForm::WriteID3Click(QObject* Sender)
             TagFile->ReadV1();
             if (!TagFile->HasV1())
                 continue;
-            name = StripExtension(item->text(0)) + QStringLiteral(".id1");
+            name = StripExtension(FileList->Caption(i)) + QStringLiteral(".id1");
         } else {
             TagFile->ReadV2();
             if (!TagFile->HasV2())
                 continue;
-            name = StripExtension(item->text(0)) + QStringLiteral(".id2");
+            name = StripExtension(FileList->Caption(i)) + QStringLiteral(".id2");
         }
         const QString target = folder + name;
         // A listed side file exported into its own folder would be its own
@@ -118,7 +117,7 @@ void TMainForm::WriteID3Click(QObject* Sender)
 void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
                                     const std::function<bool(ID3_Tag&)>& Convert)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const int selected = SelectedRowCount();
     if (selected == 0)
@@ -127,12 +126,11 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
         return;
     SaveCursor();
     Screen->SetCursor(crHourGlass);
-    for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = FileList->topLevelItem(i);
-        if (!item->isSelected())
+    for (int i = 0; i < FileList->Count(); ++i) {
+        if (!FileList->IsSelected(i))
             continue;
         TagFile->Reset();
-        TagFile->SetFileName(NativePath(GetItemDirectory(i) + item->text(0)).constData());
+        TagFile->SetFileName(NativePath(GetItemDirectory(i) + FileList->Caption(i)).constData());
         const bool hasSource = FromV2 ? TagFile->HasV2() : TagFile->HasV1();
         const bool hasTarget = FromV2 ? TagFile->HasV1() : TagFile->HasV2();
         if (!hasSource || hasTarget)
@@ -140,7 +138,7 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
         if (Convert(*TagFile)) {
             UpdateListItem(i);
         } else {
-            MessageBoxA(nullptr, SaveErrorText(GetItemDirectory(i) + item->text(0), item->text(0)), QString(), MB_OK);
+            MessageBoxA(nullptr, SaveErrorText(GetItemDirectory(i) + FileList->Caption(i), FileList->Caption(i)), QString(), MB_OK);
             FileList->viewport()->update();
         }
     }

@@ -123,15 +123,14 @@ void HighlightMisplacedAudio(TFileInfoForm* form)
 
 void TMainForm::FileInfoMIClick(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
-    const QList<QTreeWidgetItem*> selected = FileList->selectedItems();
-    if (selected.size() != 1) {
+    if (FileList->SelCount() != 1) {
         ShowMessage(QStringLiteral("You must have only one MP3 selected to use this option!"));
         return;
     }
-    const int row = FileList->indexOfTopLevelItem(selected.first());
-    const QString path = GetItemDirectory(row) + selected.first()->text(0);
+    const int row = FileList->FirstSelected();
+    const QString path = GetItemDirectory(row) + FileList->Caption(row);
 
     TagFile->Reset();
     TagFile->SetFileName(PathBytes(path).constData());

@@ -33,37 +33,15 @@ int Ordered(qint64 first, qint64 second)
     return first < second ? -1 : (first > second ? 1 : 0);
 }
 
-qint64 WholeNumber(const QString& text)
+// FileAge's packed local time as a point in time. The date sits in the high
+// bits, so a year from 2044 on makes the signed number negative: counted as
+// unsigned, it stays later than every earlier date. A file without a date
+// (-1) goes first.
+qint64 TimeKey(std::int32_t packed)
 {
-    return StrToIntDef(text, 0);
-}
-
-// The byte count that a grouped size such as 1,234,567 stands for.
-qint64 SizeKey(const QString& text)
-{
-    QString digits;
-    for (QChar c : text) {
-        if (c.isDigit())
-            digits += c;
-    }
-    bool ok = false;
-    const qint64 value = digits.toLongLong(&ok);
-    return ok ? value : 0;
-}
-
-// FileAge's packed local time read back from its decimal text. The date
-// sits in the high bits, so a year from 2044 on makes the signed number
-// negative: counted as unsigned, it stays later than every earlier date.
-// A file without a date (-1) goes first.
-qint64 TimeKey(const QString& text)
-{
-    bool ok = false;
-    qint64 value = text.toLongLong(&ok);
-    if (!ok || value == -1)
+    if (packed == -1)
         return -1;
-    if (value < 0)
-        value += qint64{1} << 32;
-    return value;
+    return static_cast<qint64>(static_cast<std::uint32_t>(packed));
 }
 
 }  // namespace
@@ -166,53 +144,59 @@ void TMainForm::FileListColumnClick(QObject* Sender, int Column)
     SortDescending = Column == SortColumn ? !SortDescending : false;
     SortColumn = Column;
 
-    // The rows are taken out, ordered and put back; what was selected,
+    // The rows are put in order by their records; what was selected,
     // focused and current goes with its row.
-    QTreeWidgetItem* current = FileList->Item(CurrentItem);
-    QTreeWidgetItem* focused = FileList->currentItem();
-    const QList<QTreeWidgetItem*> selected = FileList->selectedItems();
-    QList<QTreeWidgetItem*> rows = FileList->invisibleRootItem()->takeChildren();
-    std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    std::vector<int> order(static_cast<size_t>(FileList->Count()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    TFileListModel* rows = FileList->Model();
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         int compare = 0;
-        FileListCompare(Sender, a, b, 0, compare);
+        FileListCompare(Sender, rows->Row(a), rows->Row(b), 0, compare);
         return compare < 0;
     });
-    FileList->addTopLevelItems(rows);
-    if (focused)
-        FileList->setCurrentItem(focused, 0, QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* row : selected)
-        row->setSelected(true);
-    CurrentItem = FileList->IndexOf(current);
+    const int current = CurrentItem;
+    rows->Reorder(order);
+    if (FileList->IsRow(current))
+        CurrentItem = static_cast<int>(std::find(order.begin(), order.end(), current) - order.begin());
+    // The focused row stays in sight at its new place.
+    if (FileList->Focused() >= 0)
+        FileList->MakeVisible(FileList->Focused());
 }
 
-void TMainForm::FileListCompare(QObject* /*Sender*/, QTreeWidgetItem* Item1, QTreeWidgetItem* Item2,
+void TMainForm::FileListCompare(QObject* /*Sender*/, const TFileRow& Item1, const TFileRow& Item2,
                                 int /*Data*/, int& Compare)
 {
-    auto sub = [this](QTreeWidgetItem* item, int role) { return item->text(ColumnMap[role] + 1); };
     switch (SortColumn) {
     case 0:
-        Compare = CompareText(Item1->text(0), Item2->text(0));
+        Compare = CompareText(Item1.Name, Item2.Name);
         break;
     case fcBitrate + 1:
-        Compare = Ordered(WholeNumber(sub(Item1, fcBitrate)), WholeNumber(sub(Item2, fcBitrate)));
+        Compare = Ordered(Item1.Bitrate, Item2.Bitrate);
         break;
     case fcSize + 1:
-        Compare = Ordered(SizeKey(sub(Item1, fcSize)), SizeKey(sub(Item2, fcSize)));
+        Compare = Ordered(Item1.Size, Item2.Size);
         break;
-    case fcLength + 1: {
-        QString first = sub(Item1, fcLength);
-        QString second = sub(Item2, fcLength);
-        ReplaceAll(first, QStringLiteral(":"), QStringLiteral("0"));
-        ReplaceAll(second, QStringLiteral(":"), QStringLiteral("0"));
-        Compare = Ordered(WholeNumber(first), WholeNumber(second));
+    case fcLength + 1:
+        Compare = Ordered(Item1.LengthKey(), Item2.LengthKey());
         break;
-    }
     case fcModified + 1:
-        Compare = Ordered(TimeKey(sub(Item1, fcModifiedTS)), TimeKey(sub(Item2, fcModifiedTS)));
+        Compare = Ordered(TimeKey(Item1.Modified), TimeKey(Item2.Modified));
+        break;
+    case fcTitle + 1:
+        Compare = CompareText(Item1.Title, Item2.Title);
+        break;
+    case fcDirectory + 1:
+        Compare = CompareText(Item1.Folder, Item2.Folder);
+        break;
+    case fcOriginalName + 1:
+        Compare = CompareText(Item1.OriginalName, Item2.OriginalName);
         break;
     default:
+        // "v1", "v2" and "Modified TS" sort by the texts they show.
         if (SortColumn >= 1 && SortColumn <= FileColumnCount)
-            Compare = CompareText(sub(Item1, SortColumn - 1), sub(Item2, SortColumn - 1));
+            Compare = CompareText(Item1.SubItemText(ColumnMap[SortColumn - 1]),
+                                  Item2.SubItemText(ColumnMap[SortColumn - 1]));
         else
             Compare = 0;
         break;
@@ -233,24 +217,28 @@ void TMainForm::RefreshTagsMIClick(QObject* /*Sender*/)
     LoadingForm->Show();
     LoadingForm->repaint();
 
-    QTreeWidgetItem* current = FileList->Item(CurrentItem);
-    bool currentGone = false;
-    int row = 0;
-    while (row < FileList->Count()) {
+    // Every row is read again where it stands; the rows of files that are
+    // gone leave the list together at the end, which is what removing each
+    // at once gives, as nothing else sees the list in between.
+    const int rows = FileList->Count();
+    std::vector<bool> gone(static_cast<size_t>(rows), false);
+    int goneBeforeCurrent = 0;
+    for (int row = 0; row < rows; ++row) {
         const QString path = GetItemPath(row);
         if (FileExists(path)) {
             TagFile->Reset();
             TagFile->SetFileName(PathBytes(path).constData());
             TagFile->ReadTags();
             UpdateListItem(row);
-            ++row;
         } else {
-            QTreeWidgetItem* gone = FileList->takeTopLevelItem(row);
-            currentGone = currentGone || gone == current;
-            delete gone;
+            gone[static_cast<size_t>(row)] = true;
+            if (row < CurrentItem)
+                ++goneBeforeCurrent;
         }
         LoadingForm->ProgressBar->SetProgress(LoadingForm->ProgressBar->Progress() + 1);
     }
+    const bool currentGone = FileList->IsRow(CurrentItem) && gone[static_cast<size_t>(CurrentItem)];
+    FileList->Model()->RemoveRows(gone);
     TagFile->CloseFile();
 
     LoadingForm->Close();
@@ -261,8 +249,8 @@ void TMainForm::RefreshTagsMIClick(QObject* /*Sender*/)
     // place, or let the panels go with it when its file is gone.
     if (currentGone)
         ShowNoCurrentItem();
-    else
-        CurrentItem = FileList->IndexOf(current);
+    else if (CurrentItem >= 0)
+        CurrentItem -= goneBeforeCurrent;
 }
 
 void TMainForm::ClearMP3MIClick(QObject* /*Sender*/)
@@ -273,7 +261,7 @@ void TMainForm::ClearMP3MIClick(QObject* /*Sender*/)
         return;
     TagFile->CloseFile();
     FileList->hide();
-    FileList->clear();
+    FileList->Clear();
     FileList->show();
     ClearPanels();
     FileLoaded->setText(NoFileLoaded);

@@ -1,5 +1,6 @@
-// The file list of the main window: a report-style list whose rows are
-// top-level items (column 0 the caption, column k + 1 sub-item k).
+// The file list of the main window: a report-style view of the rows of
+// FileListModel.h (column 0 the caption, column k + 1 sub-item k), with the
+// row-by-index calls the rest of the program makes on it.
 //
 // Qt reports clicks and double-clicks only on items; the main window wants
 // them wherever they land, empty space below the rows included (a click
@@ -17,9 +18,15 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <QTreeWidgetItem>
+
+#include "FileListModel.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // The cells take their column's alignment, as the header gives it: "v1" and
 // "v2" centred, "Size" and "Length" right-aligned, so that sizes such as 999
@@ -127,14 +134,30 @@ private:
     int openingFrom_ = 0;
 };
 
-class TListView : public QTreeWidget {
+class TListView : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
 public:
-    explicit TListView(QWidget* parent = nullptr) : QTreeWidget(parent)
+    explicit TListView(QWidget* parent = nullptr) : QTreeView(parent), model_(new TFileListModel(this))
     {
         setHeader(new TListHeader(this));
+        setModel(model_);
         setItemDelegate(new TListCellDelegate(this));
+    }
+
+    // The column captions and alignments of the form description come as a
+    // header item; the model shows them.
+    void setHeaderItem(QTreeWidgetItem* item)
+    {
+        headerItem_.reset(item);
+        model_->SetHeaderItem(item);
+        model_->HeaderChanged();
+    }
+    QTreeWidgetItem* headerItem()
+    {
+        if (!headerItem_)
+            setHeaderItem(new QTreeWidgetItem);
+        return headerItem_.get();
     }
 
     // Lines between the cells. Qt's tree view draws none of its own, so they
@@ -154,74 +177,114 @@ public:
         setStyleSheet(sheet);
     }
 
-    // Rows by index, as the rest of the program counts them.
-    int Count() const { return topLevelItemCount(); }
-    QTreeWidgetItem* Item(int row) const { return topLevelItem(row); }
-    int IndexOf(QTreeWidgetItem* item) const { return item ? indexOfTopLevelItem(item) : -1; }
-    bool IsSelected(int row) const
+    // ---- rows by index, as the rest of the program counts them
+    TFileListModel* Model() const { return model_; }
+    int Count() const { return model_->Count(); }
+    bool IsRow(int row) const { return model_->IsRow(row); }
+    // The row's record; an empty one for a row that does not exist.
+    const TFileRow& Row(int row) const
     {
-        QTreeWidgetItem* item = topLevelItem(row);
-        return item && item->isSelected();
+        static const TFileRow none;
+        return model_->IsRow(row) ? model_->Row(row) : none;
     }
+    int AddRow(TFileRow row) { return model_->Append(std::move(row)); }
+    void Clear() { model_->Clear(); }
+    QModelIndex Index(int row, int column = 0) const { return model_->index(row, column); }
+    // Where the row is drawn, all its columns (viewport coordinates).
+    QRect RowRect(int row) const
+    {
+        const int first = header()->logicalIndexAt(-header()->offset());
+        const int last = header()->logicalIndexAt(header()->length() - header()->offset() - 1);
+        return visualRect(Index(row, std::max(first, 0))) | visualRect(Index(row, std::max(last, 0)));
+    }
+    void MakeVisible(int row) { scrollTo(Index(row)); }
+
+    // ---- selection and focus
+    bool IsSelected(int row) const { return IsRow(row) && selectionModel()->isSelected(Index(row)); }
     void SetSelected(int row, bool selected)
     {
-        if (QTreeWidgetItem* item = topLevelItem(row))
-            item->setSelected(selected);
+        if (IsRow(row))
+            selectionModel()->select(Index(row), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                                     | QItemSelectionModel::Rows);
     }
-    int SelCount() const { return static_cast<int>(selectedItems().size()); }
+    // The selected rows, lowest first.
+    std::vector<int> SelectedRows() const
+    {
+        std::vector<std::pair<int, int>> runs;
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (range.left() <= 0 && range.right() >= 0)
+                runs.emplace_back(range.top(), range.bottom());
+        }
+        std::sort(runs.begin(), runs.end());
+        std::vector<int> rows;
+        int next = 0;
+        for (const auto& [top, bottom] : runs) {
+            for (int row = std::max(top, next); row <= bottom; ++row)
+                rows.push_back(row);
+            next = std::max(next, bottom + 1);
+        }
+        return rows;
+    }
+    int SelCount() const
+    {
+        std::vector<std::pair<int, int>> runs;
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (range.left() <= 0 && range.right() >= 0)
+                runs.emplace_back(range.top(), range.bottom());
+        }
+        std::sort(runs.begin(), runs.end());
+        int count = 0;
+        int next = 0;
+        for (const auto& [top, bottom] : runs) {
+            if (bottom >= next)
+                count += bottom - std::max(top, next) + 1;
+            next = std::max(next, bottom + 1);
+        }
+        return count;
+    }
     // The lowest selected row, -1 when none.
     int FirstSelected() const
     {
-        for (int row = 0; row < topLevelItemCount(); ++row) {
-            if (topLevelItem(row)->isSelected())
-                return row;
+        int first = -1;
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (range.left() <= 0 && range.right() >= 0 && (first < 0 || range.top() < first))
+                first = range.top();
         }
-        return -1;
+        return first;
     }
-    // The row with the keyboard focus, -1 when none.
-    int Focused() const { return IndexOf(currentItem()); }
+    // The row with the keyboard focus, -1 when none; SetFocused(-1) takes
+    // the focus from every row. Neither touches the selection.
+    int Focused() const
+    {
+        const QModelIndex current = currentIndex();
+        return current.isValid() ? current.row() : -1;
+    }
     void SetFocused(int row)
     {
-        if (QTreeWidgetItem* item = topLevelItem(row))
-            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        if (row == -1 || IsRow(row))
+            selectionModel()->setCurrentIndex(IsRow(row) ? Index(row) : QModelIndex(), QItemSelectionModel::NoUpdate);
     }
 
-    // Caption (column 0) and sub-item k (column k + 1) of a row; empty for
-    // a row that does not exist.
-    QString Caption(int row) const
-    {
-        QTreeWidgetItem* item = topLevelItem(row);
-        return item ? item->text(0) : QString();
-    }
+    // ---- texts: caption (column 0) and sub-item k (column k + 1) of a
+    //      row, empty for a row that does not exist
+    QString Caption(int row) const { return Row(row).Name; }
     void SetCaption(int row, const QString& text)
     {
-        if (QTreeWidgetItem* item = topLevelItem(row))
-            item->setText(0, text);
+        model_->ChangeRow(row, [&](TFileRow& r) { r.Name = text; });
     }
-    QString SubItem(int row, int sub) const
-    {
-        QTreeWidgetItem* item = topLevelItem(row);
-        return item ? item->text(sub + 1) : QString();
-    }
+    QString SubItem(int row, int sub) const { return Row(row).SubItemText(sub); }
     void SetSubItem(int row, int sub, const QString& text)
     {
-        if (QTreeWidgetItem* item = topLevelItem(row))
-            item->setText(sub + 1, text);
+        model_->ChangeRow(row, [&](TFileRow& r) { r.SetSubItemText(sub, text); });
     }
-    // The row picture's index in the main window's ImageList, kept on the
-    // caption cell beside the icon that shows it.
-    static constexpr int ImageIndexRole = Qt::UserRole + 1;
-    int ImageIndex(int row) const
-    {
-        QTreeWidgetItem* item = topLevelItem(row);
-        return item ? item->data(0, ImageIndexRole).toInt() : -1;
-    }
+    // The row picture's index in the main window's ImageList, -1 for a row
+    // that does not exist.
+    static constexpr int ImageIndexRole = TFileListModel::ImageIndexRole;
+    int ImageIndex(int row) const { return IsRow(row) ? int{model_->Row(row).Image} : -1; }
     void SetImage(int row, int index, const QPixmap& picture)
     {
-        if (QTreeWidgetItem* item = topLevelItem(row)) {
-            item->setData(0, ImageIndexRole, index);
-            item->setIcon(0, QIcon(picture));
-        }
+        model_->SetImage(index, picture);
+        model_->ChangeRow(row, [&](TFileRow& r) { r.Image = static_cast<std::uint8_t>(index); });
     }
 
 signals:
@@ -235,24 +298,24 @@ protected:
     // does after the list is made) also makes the headers deaf to clicks.
     void showEvent(QShowEvent* event) override
     {
-        QTreeWidget::showEvent(event);
+        QTreeView::showEvent(event);
         header()->setSectionsClickable(true);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        QTreeWidget::mouseReleaseEvent(event);
+        QTreeView::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton)
             emit Click();
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        QTreeWidget::mouseDoubleClickEvent(event);
+        QTreeView::mouseDoubleClickEvent(event);
         if (event->button() == Qt::LeftButton)
             emit DblClick();
     }
     void keyReleaseEvent(QKeyEvent* event) override
     {
-        QTreeWidget::keyReleaseEvent(event);
+        QTreeView::keyReleaseEvent(event);
         if (event->isAutoRepeat())
             return;
         emit KeyUp(event->key(), event->modifiers());
@@ -268,6 +331,8 @@ private:
             "\nQTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
     }
 
+    TFileListModel* model_;
+    std::unique_ptr<QTreeWidgetItem> headerItem_;
     bool gridLines_ = false;
 };
 

@@ -86,7 +86,7 @@ QString TMainForm::GetItemOriginalName(int Row)
 {
     if (!IsRow(Row))
         return QString();
-    return FileList->topLevelItem(Row)->text(ColumnMap[fcOriginalName] + 1);
+    return FileList->SubItem(Row, ColumnMap[fcOriginalName]);
 }
 
 QString TMainForm::RenameRefusal(const QString& Name, int Row)
@@ -112,9 +112,8 @@ bool TMainForm::RenameItemFile(const QString& Name, int Row)
 {
     if (!IsRow(Row))
         return false;
-    QTreeWidgetItem* item = FileList->topLevelItem(Row);
     const QString folder = GetItemDirectory(Row);
-    const QString caption = item->text(0);
+    const QString caption = FileList->Caption(Row);
     const QString oldPath = folder + caption;
     const QString newPath = folder + Name;
 
@@ -134,7 +133,7 @@ bool TMainForm::RenameItemFile(const QString& Name, int Row)
         }
     }
     if (failure.isEmpty()) {
-        item->setText(0, Name);
+        FileList->SetCaption(Row, Name);
         if (SaveOnRen->isChecked())
             SaveItem(Row);
         return true;
@@ -192,7 +191,7 @@ void TMainForm::RenameItem(int Row, bool SaveFirst)
         name = ApplyCharFilters(RenameFilters(), name);
     if (CollapseRepeatedRename->isChecked())
         name = CollapseRepeats(name);
-    const QString caption = FileList->topLevelItem(Row)->text(0);
+    const QString caption = FileList->Caption(Row);
     name += GetExtension(caption);
     // A rename that will be refused is told before anything is asked or
     // written: no tags go into a file that keeps its name.
@@ -214,7 +213,7 @@ void TMainForm::RenameItem(int Row, bool SaveFirst)
 
 void TMainForm::RenameBtnClick(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const bool several = SelectedRowCount() != 1;
     const bool hasScheme = UseImport->isChecked() && !ImportCB->currentText().isEmpty();
@@ -262,11 +261,10 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     if (several) {
         SaveCursor();
         Screen->SetCursor(crHourGlass);
-        for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = FileList->topLevelItem(i);
-            if (!item->isSelected())
+        for (int i = 0; i < FileList->Count(); ++i) {
+            if (!FileList->IsSelected(i))
                 continue;
-            const QString caption = item->text(0);
+            const QString caption = FileList->Caption(i);
             if (ignoreTags) {
                 TagFile->Reset();
                 TagFile->SetFileName(PathBytes(GetItemDirectory(i) + caption).constData());
@@ -287,13 +285,13 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
             }
             TagFile->CloseFile();
             RenameItem(i);
-            item->setSelected(false);
+            FileList->SetSelected(i, false);
         }
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
     } else if (OptionsForm->AutoAdvanceRename->isChecked()
-               && CurrentItem < FileList->topLevelItemCount() - 1) {
+               && CurrentItem < FileList->Count() - 1) {
         ++CurrentItem;
     }
     ReselectCurrentItem(RenameBtn);
@@ -301,7 +299,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
 
 void TMainForm::UndoRenameMIClick(QObject* /*Sender*/)
 {
-    if (FileList->topLevelItemCount() == 0)
+    if (FileList->Count() == 0)
         return;
     const int selected = SelectedRowCount();
     const bool several = selected != 1;
@@ -322,19 +320,18 @@ void TMainForm::UndoRenameMIClick(QObject* /*Sender*/)
     if (several) {
         SaveCursor();
         Screen->SetCursor(crHourGlass);
-        for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = FileList->topLevelItem(i);
-            if (!item->isSelected())
+        for (int i = 0; i < FileList->Count(); ++i) {
+            if (!FileList->IsSelected(i))
                 continue;
             UndoRenameItem(i);
-            item->setSelected(false);
+            FileList->SetSelected(i, false);
         }
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
     }
     SaveOnRen->setChecked(saveOnRename);
-    if (!several && CurrentItem < FileList->topLevelItemCount() - 1)
+    if (!several && CurrentItem < FileList->Count() - 1)
         ++CurrentItem;
     ReselectCurrentItem(nullptr);
 }

@@ -1,5 +1,5 @@
-// The rows of the file list: where a row's file lives and refreshing a row
-// from the tag object after its file changed.
+// The rows of the file list: where a row's file lives, and filling a row
+// from the tag object that has read its file.
 #include "Main.h"
 
 #include "ID3_Tag.h"
@@ -13,42 +13,38 @@ QString TMainForm::GetItemDirectory(int Row)
 
 QString TMainForm::GetItemPath(int Row)
 {
-    return GetItemDirectory(Row) + FileList->Caption(Row);
+    const TFileRow& row = FileList->Row(Row);
+    return row.Folder + row.Name;
+}
+
+void TMainForm::FillRowFromTag(TFileRow& Row, ID3_Tag& Tag, int Age)
+{
+    Row.HasV1 = Tag.HasV1();
+    Row.HasV2 = Tag.HasV2();
+    if (Row.HasV2)
+        Row.Title = V2FullText(Tag, ID3_Tag::PanelField::Title);
+    else if (Row.HasV1)
+        Row.Title = TakeTagText(Tag.GetV1Title());
+    else
+        Row.Title.clear();
+    const TTagImage image = Row.HasV1 ? (Row.HasV2 ? tgBothTags : tgV1Only) : (Row.HasV2 ? tgV2Only : tgNoTags);
+    Row.Image = static_cast<std::uint8_t>(image);
+    FileList->Model()->SetImage(image, ImageList.value(image));
+
+    Row.Bitrate = Tag.GetBitrate();
+    Row.Size = static_cast<std::uint32_t>(Tag.GetFileLength());
+    Row.Minutes = Tag.GetMinutes();
+    Row.Seconds = Tag.GetSeconds();
+
+    // FileAge gives -1 for a time that has no date form (before 1980, after
+    // 2107, or the file gone), and only times that have one otherwise.
+    if (Age != -1)
+        Row.Modified = Age;
 }
 
 void TMainForm::UpdateListItem(int Row)
 {
-    const bool hasV1 = TagFile->HasV1();
-    const bool hasV2 = TagFile->HasV2();
-    int image = tgNoTags;
-    QString title;
-    if (hasV1 && hasV2) {
-        image = tgBothTags;
-        title = V2FullText(*TagFile, ID3_Tag::PanelField::Title);
-    } else if (hasV1) {
-        image = tgV1Only;
-        title = TakeTagText(TagFile->GetV1Title());
-    } else if (hasV2) {
-        image = tgV2Only;
-        title = V2FullText(*TagFile, ID3_Tag::PanelField::Title);
-    }
-    FileList->SetImage(Row, image, ImageList.value(image));
-    FileList->SetSubItem(Row, ColumnMap[fcV1], hasV1 ? QStringLiteral("Y") : QString());
-    FileList->SetSubItem(Row, ColumnMap[fcV2], hasV2 ? QStringLiteral("Y") : QString());
-    FileList->SetSubItem(Row, ColumnMap[fcTitle], title);
-    FileList->SetSubItem(Row, ColumnMap[fcBitrate], QString::number(TagFile->GetBitrate()));
-    FileList->SetSubItem(Row, ColumnMap[fcSize],
-                         FormatFloat(QStringLiteral("#,;;0"),
-                                     static_cast<double>(static_cast<std::uint32_t>(TagFile->GetFileLength()))));
-    FileList->SetSubItem(Row, ColumnMap[fcLength], TakeTagText(TagFile->GetLengthText()));
+    const int age = FileAge(GetItemPath(Row));
+    FileList->Model()->ChangeRow(Row, [this, age](TFileRow& row) { FillRowFromTag(row, *TagFile, age); });
     NoteRowFileChanged(Row);
-
-    // A file whose date cannot be read keeps the dates the row showed.
-    try {
-        const QString path = GetItemPath(Row);
-        const QString modified = DateTimeToStr(FileDateToDateTime(FileAge(path)));
-        FileList->SetSubItem(Row, ColumnMap[fcModified], modified);
-        FileList->SetSubItem(Row, ColumnMap[fcModifiedTS], QString::number(FileAge(path)));
-    } catch (...) {
-    }
 }

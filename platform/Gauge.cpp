@@ -66,14 +66,20 @@ void TCGauge::Changed(int oldPercent)
 void TCGauge::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    const QRect frame = rect().adjusted(0, 0, -1, -1);
-    painter.fillRect(rect(), palette().base());
-    const int percent = PercentDone();
     const QRect inner = rect().adjusted(1, 1, -1, -1);
+    // The one-pixel frame as four filled strips: the same pixels as an
+    // outlined rectangle, at a small part of its cost, which counts when
+    // the adding loops repaint the bar a few thousand times.
+    const QColor frame = palette().color(QPalette::Dark);
+    const QRect all = rect();
+    painter.fillRect(QRect(all.left(), all.top(), all.width(), 1), frame);
+    painter.fillRect(QRect(all.left(), all.bottom(), all.width(), 1), frame);
+    painter.fillRect(QRect(all.left(), all.top() + 1, 1, all.height() - 2), frame);
+    painter.fillRect(QRect(all.right(), all.top() + 1, 1, all.height() - 2), frame);
+    painter.fillRect(inner, palette().base());
+    const int percent = PercentDone();
     const int filled = inner.width() * percent / 100;
     painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), foreColor_);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(frame);
     if (!showText_)
         return;
     // The text reads in both halves: background colour over the bar,

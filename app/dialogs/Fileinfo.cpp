@@ -56,27 +56,23 @@ void TFileInfoForm::StepSelection(int step, QObject* Sender)
 {
     if (!MainForm)
         return;
-    QTreeWidget* list = MainForm->FileList;
-    const int count = list->topLevelItemCount();
+    TListView* list = MainForm->FileList;
+    const int count = list->Count();
     if (count == 1)
         return;
     // The item index is the first selected row. With no row to step from
     // (the list emptied or nothing selected) there is no "previous" either.
-    int current = -1;
-    for (int row = 0; row < count && current < 0; ++row)
-        if (list->topLevelItem(row)->isSelected())
-            current = row;
+    const int current = list->FirstSelected();
     if (current < 0)
         return;
     const int target = (current + step + count) % count;
 
-    list->topLevelItem(current)->setSelected(false);
-    QTreeWidgetItem* item = list->topLevelItem(target);
-    item->setSelected(true);
+    list->SetSelected(current, false);
+    list->SetSelected(target, true);
     // Focus the row without letting the view's own selection rules touch
     // the selection just made.
-    list->selectionModel()->setCurrentIndex(list->indexFromItem(item), QItemSelectionModel::NoUpdate);
-    list->scrollToItem(item);
+    list->SetFocused(target);
+    list->MakeVisible(target);
 
     MainForm->FileListClick(Sender);
     MainForm->FileInfoMIClick(Sender);

@@ -12,10 +12,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 TLoadingForm* LoadingForm = nullptr;
 
@@ -29,25 +32,6 @@ void InitAppResources();
 namespace {
 
 constexpr int ScanRange = 300;
-
-void SetSubItem(QTreeWidgetItem* item, TFileColumn role, const QString& text)
-{
-    item->setText(1 + MainForm->ColumnMap[role], text);
-}
-
-void SetRowImage(QTreeWidgetItem* item, TTagImage image)
-{
-    item->setData(0, TListView::ImageIndexRole, static_cast<int>(image));
-    item->setIcon(0, QIcon(MainForm->ImageList.value(image)));
-}
-
-// The engine's text, released once copied.
-QString Take(char* text)
-{
-    const QString copy = ToAnsiString(text);
-    delete[] text;
-    return copy;
-}
 
 // The folder with every link resolved, as the disk names it; empty when it
 // cannot be resolved.
@@ -66,6 +50,46 @@ QString WithSeparator(QString folder)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// The folders a search of Folder + "*.*" with the directory attribute alone
+// finds, by name in the search's order: every entry that is a folder or a
+// link to one, but none marked hidden (a name beginning with "."), which
+// also leaves out "." and "..". The entries that are plain files, which that
+// search would also return, are known from the listing and never looked at.
+QStringList SubFolders(const QString& Folder)
+{
+    struct Entry {
+        QString Key;   // the name with its letter case folded, as the search orders names
+        QString Name;
+    };
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(PathBytes(Folder).constData());
+    if (!dir)
+        return {};
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!folder)
+            continue;
+        const QString name = PathFromBytes(entry->d_name);
+        entries.push_back({name.toUpper(), name});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int folded = a.Key.compare(b.Key);
+        return folded != 0 ? folded < 0 : a.Name < b.Name;
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& e : entries)
+        names << std::move(e.Name);
+    return names;
 }
 
 }  // namespace
@@ -178,21 +202,16 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
             if (CancelRequested)
                 break;
             ProgressBar->SetProgress((ProgressBar->Progress() + 1) % ProgressBar->MaxValue());
-            AddFile(Folder, found.Name);
+            AddFile(Folder, found.Name, found.Time);
         } while (FindNext(found) == 0);
     }
     FindClose(found);
 
-    if (FindFirst(Folder + QStringLiteral("*.*"), faDirectory, found) == 0) {
-        do {
-            if (CancelRequested)
-                break;
-            if (found.Name != QLatin1String(".") && found.Name != QLatin1String("..")
-                && (found.Attr & faDirectory))
-                ScanDirectory(Folder + found.Name + QLatin1Char('/'), Mask);
-        } while (FindNext(found) == 0);
+    for (const QString& name : SubFolders(Folder)) {
+        if (CancelRequested)
+            break;
+        ScanDirectory(Folder + name + QLatin1Char('/'), Mask);
     }
-    FindClose(found);
     scanChain_.removeLast();
 }
 
@@ -214,15 +233,15 @@ TLoadingForm::AddingRun::~AddingRun()
         form_.listed_ = {};
 }
 
-void TLoadingForm::AddFile(QString Folder, QString Name)
+void TLoadingForm::AddFile(QString Folder, QString Name, std::optional<int> Age)
 {
     Folder = WithSeparator(Folder);
     const AddingRun run(*this);
     if (IsInFileList(Folder, Name))
         return;
-    auto* item = new QTreeWidgetItem;
-    MainForm->FileList->addTopLevelItem(item);
-    FillListItem(item, Folder, Name);
+    TFileRow row;
+    FillListItem(row, Folder, Name, Age);
+    MainForm->FileList->AddRow(std::move(row));
     listed_.insert({Folder, Name});
 }
 
@@ -232,32 +251,15 @@ bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
     return listed_.contains({Folder, Name});
 }
 
-void TLoadingForm::FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name)
+void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name,
+                                std::optional<int> Age)
 {
+    Row.Name = Name;
+    Row.Folder = Folder;
+    Row.OriginalName = Name;
     auto tag = std::make_unique<ID3_Tag>();
-    Item->setText(0, Name);
-    const QString path = Folder + Name;
-    tag->SetFileName(PathBytes(path).constData());
+    tag->SetFileName(PathBytes(Folder + Name).constData());
     tag->ReadTags();
     tag->FindFirstAudioFrame();
-
-    const bool v1 = tag->HasV1();
-    const bool v2 = tag->HasV2();
-    const QString yes = QStringLiteral("Y");
-    SetRowImage(Item, v1 ? (v2 ? tgBothTags : tgV1Only) : (v2 ? tgV2Only : tgNoTags));
-    SetSubItem(Item, fcV1, v1 ? yes : QString());
-    SetSubItem(Item, fcV2, v2 ? yes : QString());
-    SetSubItem(Item, fcTitle, v2 ? V2FullText(*tag, ID3_Tag::PanelField::Title) : v1 ? Take(tag->GetV1Title()) : QString());
-
-    SetSubItem(Item, fcBitrate, QString::number(tag->GetBitrate()));
-    const auto length = static_cast<std::uint32_t>(tag->GetFileLength());
-    SetSubItem(Item, fcSize, FormatFloat(QStringLiteral("#,;;0"), static_cast<double>(length)));
-    SetSubItem(Item, fcLength, Take(tag->GetLengthText()));
-    // A time without a date form (before 1980, after 2107, or the file
-    // gone) leaves the date empty; the row itself is still complete.
-    const int age = FileAge(path);
-    SetSubItem(Item, fcModified, age == -1 ? QString() : DateTimeToStr(FileDateToDateTime(age)));
-    SetSubItem(Item, fcModifiedTS, QString::number(age));
-    SetSubItem(Item, fcDirectory, Folder);
-    SetSubItem(Item, fcOriginalName, Name);
+    MainForm->FillRowFromTag(Row, *tag, Age ? *Age : FileAge(Folder + Name));
 }

@@ -16,9 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
-class QTreeWidgetItem;
+struct TFileRow;
 
 class TLoadingForm : public TForm, public Ui::TLoadingForm {
     Q_OBJECT
@@ -38,12 +39,17 @@ public:
     // Every file matching Mask in Folder and, depth first, in its sub-folders
     // (hidden ones excepted).
     void ScanDirectory(QString Folder, QString Mask);
-    void AddFile(QString Folder, QString Name);
+    // Age: the file's time as FileAge gives it, when a folder listing has
+    // just given it; otherwise FileAge is asked.
+    void AddFile(QString Folder, QString Name, std::optional<int> Age = std::nullopt);
     // Folder ends in "/"; both compared exactly. Inside an adding run the
     // answer comes from the run's index of the listed rows; outside one it
     // costs a pass over the list.
     bool IsInFileList(const QString& Folder, const QString& Name);
-    void FillListItem(QTreeWidgetItem* Item, const QString& Folder, const QString& Name);
+    // A new row's record from its file: name, folder and original name,
+    // then what a temporary tag object reads (TMainForm::FillRowFromTag).
+    void FillListItem(TFileRow& Row, const QString& Folder, const QString& Name,
+                      std::optional<int> Age = std::nullopt);
 
     void FormShow(QObject* Sender);
     void CancelBtnClick(QObject* Sender);

@@ -1,34 +1,37 @@
 // Adds a tree of N small tagged MP3 files (spread over 100 folders) to the
-// main window's list offscreen, as Add Directory does, and prints how the
-// time and memory grow with N.
+// main window's list offscreen, as Add Directory does, refreshes the list,
+// and puts both beside a plain loop over the same files.
 //
-//   bench_add [N...]      (default: 1000 2500 5000 10000 20000 50000)
+//   bench_add [N...]      (default: 10000 50000 100000)
 //
 // The tree lives in a fresh folder under $TMPDIR (or /tmp) and grows from one
 // N to the next; it is removed at the end. Every figure comes from a fresh
 // process (the program runs itself again), so the peak resident size is that
 // of one N alone, and the files are in the page cache (just written).
-// Three runs per figure, the kinds taking turns, the median printed. For
+// Five runs per figure, the kinds taking turns, the median printed. For
 // each N:
 //
-//   add     Add Directory on the tree root: the scan, the test for rows
-//           already listed, and the rows filled from the files;
-//   rows    the reference: the same scan and the same rows, filled by the
-//           loading window's own FillListItem, but without any test for
-//           listed rows;
-//   list    the folder listing alone (the two searches of each folder);
-//   again   Add Directory a second time in the same process: every file is
-//           found listed, so only the scan and the test remain;
-//   RSS     the peak resident size of the add's process (VmHWM), and of the
-//           same process before adding (windows: the windows alone).
+//   add      Add Directory on the tree root: the scan, the test for rows
+//            already listed, and the rows filled from the files;
+//   plain    the reference: the same tree walked with opendir and readdir,
+//            each matching file opened, read (up to 64 KiB, all of these
+//            files), asked for its status and closed;
+//   again    Add Directory a second time in the same process: every file is
+//            found listed, so only the scan and the test remain;
+//   engine   the plain loop's walk with each file read by a temporary tag
+//            object as a new row reads it (tags and first audio frame),
+//            nothing else: the part of add that the tag engine takes;
+//   refresh  Refresh of the N rows (added first, in the same process, not
+//            timed): every file read again and its row filled again;
+//   RSS      the peak resident size of the add's process (VmHWM) once the
+//            rows are in, and of the same process before adding (windows:
+//            the windows alone).
 //
-// Times are wall-clock seconds, with the processor time of add and rows
-// beside them (steadier on a busy machine).
-//
-// At the end the growth exponent of add and rows from 2,500 to 50,000 files
-// (least squares of log time on log N); 1 is linear.
+// Times are wall-clock seconds, with the processor time of add beside it
+// (steadier on a busy machine).
 #include "Bffolder.h"
 #include "FindFile.h"
+#include "ID3_Tag.h"
 #include "Loading.h"
 #include "Main.h"
 #include "ScratchFolder.h"
@@ -39,13 +42,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -56,7 +61,7 @@
 namespace {
 
 constexpr int Folders = 100;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 using Bytes = std::string;
 
@@ -139,24 +144,54 @@ double PeakMegabytes()
     return -1;
 }
 
-// The walk ScanDirectory makes: a folder's files, then its sub-folders.
-template <typename OnFile>
-void Walk(const QString& folder, OnFile onFile)
+// A name that "*.MP?" matches, letter case aside.
+bool PlainMatch(const char* name)
 {
-    TSearchRec found;
-    if (FindFirst(folder + TLoadingForm::ScanMask, faReadOnly | faHidden | faSysFile | faArchive, found) == 0) {
-        do
-            onFile(folder, found.Name);
-        while (FindNext(found) == 0);
+    const size_t n = std::strlen(name);
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] == 'm' || name[n - 3] == 'M')
+           && (name[n - 2] == 'p' || name[n - 2] == 'P');
+}
+
+// The reference loop: files of a folder, then its sub-folders; each file
+// opened, read, asked for its status and closed (or, with a tag object,
+// read as a new row reads it). Returns the files read.
+long PlainWalk(const std::string& folder, std::vector<char>& buffer, bool engine)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> folders;
+    long files = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string path = folder + entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            folders.push_back(path + "/");
+            continue;
+        }
+        if (!PlainMatch(entry->d_name))
+            continue;
+        if (engine) {
+            ID3_Tag tag;
+            tag.SetFileName(path.c_str());
+            tag.ReadTags();
+            tag.FindFirstAudioFrame();
+            ++files;
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::read(fd, buffer.data(), buffer.size()) >= 0 && ::fstat(fd, &st) == 0)
+            ++files;
+        ::close(fd);
     }
-    FindClose(found);
-    if (FindFirst(folder + QStringLiteral("*.*"), faDirectory, found) == 0) {
-        do {
-            if (found.Name != QLatin1String(".") && found.Name != QLatin1String("..") && (found.Attr & faDirectory))
-                Walk(folder + found.Name + QLatin1Char('/'), onFile);
-        } while (FindNext(found) == 0);
-    }
-    FindClose(found);
+    ::closedir(dir);
+    for (const std::string& sub : folders)
+        files += PlainWalk(sub, buffer, engine);
+    return files;
 }
 
 void Quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -175,10 +210,10 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
 
-    if (mode == "list") {
-        long files = 0;
+    if (mode == "plain" || mode == "engine") {
+        std::vector<char> buffer(64 * 1024);
         const Stopwatch watch;
-        Walk(root, [&files](const QString&, const QString&) { ++files; });
+        const long files = PlainWalk(root.toStdString(), buffer, mode == "engine");
         std::printf("%.6f %.6f 0 %ld %.1f %.1f\n", watch.Seconds(), watch.CpuSeconds(), files, PeakMegabytes(),
                     PeakMegabytes());
         return 0;
@@ -188,37 +223,23 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
     MainForm->Show();
     const double before = PeakMegabytes();
     double seconds = 0, cpu = 0, again = 0, peak = 0;
+    SetBrowseHandler([&root](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{root}); });
+    Stopwatch watch;
+    MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
+    seconds = watch.Seconds();
+    cpu = watch.CpuSeconds();
+    peak = PeakMegabytes();
     if (mode == "add") {
-        SetBrowseHandler([&root](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{root}); });
-        Stopwatch watch;
-        MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
-        seconds = watch.Seconds();
-        cpu = watch.CpuSeconds();
-        peak = PeakMegabytes();
         watch.Restart();
         MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
         again = watch.Seconds();
-        SetBrowseHandler({});
     } else {
-        // As Add Directory shows the window and runs the scan, minus the
-        // test for listed rows.
-        const Stopwatch watch;
-        LoadingForm->ResetProgress(100, false);
-        LoadingForm->Show();
-        LoadingForm->Update();
-        TCGauge* bar = LoadingForm->ProgressBar;
-        bar->SetMaxValue(300);
-        Walk(root, [bar](const QString& folder, const QString& name) {
-            bar->SetProgress((bar->Progress() + 1) % bar->MaxValue());
-            auto* item = new QTreeWidgetItem;
-            MainForm->FileList->addTopLevelItem(item);
-            LoadingForm->FillListItem(item, folder, name);
-        });
-        LoadingForm->Close();
+        watch.Restart();
+        MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
         seconds = watch.Seconds();
         cpu = watch.CpuSeconds();
-        peak = PeakMegabytes();
     }
+    SetBrowseHandler({});
     std::printf("%.6f %.6f %.6f %d %.1f %.1f\n", seconds, cpu, again, MainForm->FileList->Count(), before, peak);
     std::fflush(stdout);
     DestroyApplicationForms();
@@ -274,13 +295,13 @@ Figure MedianOf(std::vector<Figure> runs)
 
 // Runs of the three kinds by turns, each round in another order, so that
 // none of them always comes first after the tree has grown.
-bool MeasureAll(const std::string& root, Figure& add, Figure& rows, Figure& list)
+bool MeasureAll(const std::string& root, Figure& add, Figure& plain, Figure& refresh, Figure& engine)
 {
-    const char* const modes[] = {"add", "rows", "list"};
+    const char* const modes[] = {"add", "plain", "refresh", "engine"};
     std::map<std::string, std::vector<Figure>> runs;
     for (int round = 0; round < Runs; ++round) {
-        for (int step = 0; step < 3; ++step) {
-            const std::string mode = modes[(step + round) % 3];
+        for (int step = 0; step < 4; ++step) {
+            const std::string mode = modes[(step + round) % 4];
             Figure f;
             if (!Measure(mode, root, f))
                 return false;
@@ -288,28 +309,10 @@ bool MeasureAll(const std::string& root, Figure& add, Figure& rows, Figure& list
         }
     }
     add = MedianOf(runs["add"]);
-    rows = MedianOf(runs["rows"]);
-    list = MedianOf(runs["list"]);
+    plain = MedianOf(runs["plain"]);
+    refresh = MedianOf(runs["refresh"]);
+    engine = MedianOf(runs["engine"]);
     return true;
-}
-
-double Exponent(const std::vector<std::pair<int, double>>& points)
-{
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int k = 0;
-    for (const auto& [n, t] : points) {
-        if (n < 2500 || n > 50000 || t <= 0)
-            continue;
-        const double x = std::log(n), y = std::log(t);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-        ++k;
-    }
-    if (k < 2)
-        return NAN;
-    return (k * sxy - sx * sy) / (k * sxx - sx * sx);
 }
 
 }  // namespace
@@ -329,7 +332,7 @@ int main(int argc, char** argv)
         counts.push_back(n);
     }
     if (counts.empty())
-        counts = {1000, 2500, 5000, 10000, 20000, 50000};
+        counts = {10000, 50000, 100000};
     std::sort(counts.begin(), counts.end());
 
     const std::string root = MakeScratchFolder("bench_add");
@@ -340,32 +343,26 @@ int main(int argc, char** argv)
 
     std::printf("median of %d fresh processes per figure; %d folders; times in seconds (cpu: processor time)\n",
                 Runs, Folders);
-    std::printf("%7s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s\n", "files", "add", "add cpu", "us/file", "rows",
-                "rows cpu", "list", "add/rows", "again", "RSS MB", "windows");
-    std::vector<std::pair<int, double>> adds, addsCpu, refs;
+    std::printf("%7s %8s %8s %8s %8s %10s %8s %8s %13s %8s %8s %8s\n", "files", "add", "add cpu", "us/file", "plain",
+                "add/plain", "again", "refresh", "refresh/plain", "engine", "RSS MB", "windows");
     int have = 0, status = 0;
     for (int n : counts) {
-        Figure add, rows, list;
+        Figure add, plain, refresh, engine;
         const bool grown = GrowTree(root, have, n);
         ::sync();   // the new files' writeback must not fall into a measurement
-        if (!grown || !MeasureAll(root + "/", add, rows, list) || add.rows != n || rows.rows != n) {
-            std::fprintf(stderr, "bench_add: the run for %d files failed (rows %d, reference rows %d)\n", n,
-                         add.rows, rows.rows);
+        if (!grown || !MeasureAll(root + "/", add, plain, refresh, engine) || add.rows != n || plain.rows != n
+            || refresh.rows != n) {
+            std::fprintf(stderr, "bench_add: the run for %d files failed (rows %d, plain %d, refreshed %d)\n", n,
+                         add.rows, plain.rows, refresh.rows);
             status = 1;
             break;
         }
         have = n;
-        std::printf("%7d %8.3f %8.3f %8.1f %8.3f %8.3f %8.3f %9.2f %8.3f %8.1f %8.1f\n", n, add.seconds, add.cpu,
-                    add.seconds * 1e6 / n, rows.seconds, rows.cpu, list.seconds, add.seconds / rows.seconds,
-                    add.again, add.peak, add.before);
+        std::printf("%7d %8.3f %8.3f %8.1f %8.3f %10.2f %8.3f %8.3f %13.2f %8.3f %8.1f %8.1f\n", n, add.seconds,
+                    add.cpu, add.seconds * 1e6 / n, plain.seconds, add.seconds / plain.seconds, add.again,
+                    refresh.seconds, refresh.seconds / plain.seconds, engine.seconds, add.peak, add.before);
         std::fflush(stdout);
-        adds.emplace_back(n, add.seconds);
-        addsCpu.emplace_back(n, add.cpu);
-        refs.emplace_back(n, rows.seconds);
     }
-    if (status == 0)
-        std::printf("growth exponent from 2,500 to 50,000 files: add %.3f (cpu %.3f), rows without the test %.3f\n",
-                    Exponent(adds), Exponent(addsCpu), Exponent(refs));
 
     QDir(QString::fromStdString(root)).removeRecursively();
     return status;

@@ -104,18 +104,18 @@ protected:
     }
     int AddRowFor(const std::string& name)
     {
-        auto* item = new QTreeWidgetItem(MainForm->FileList);
-        item->setText(0, QString::fromStdString(name));
-        item->setText(1 + fcDirectory, QString::fromStdString(files.Path()) + QLatin1Char('/'));
-        item->setText(1 + fcOriginalName, QString::fromStdString(name));
-        return MainForm->FileList->indexOfTopLevelItem(item);
+        TFileRow row;
+        row.Name = QString::fromStdString(name);
+        row.Folder = QString::fromStdString(files.Path()) + QLatin1Char('/');
+        row.OriginalName = row.Name;
+        return MainForm->FileList->AddRow(row);
     }
     QString PathOf(const std::string& name) const { return QString::fromStdString(files.File(name)); }
 
     void SelectOnly(int row)
     {
         MainForm->FileList->clearSelection();
-        MainForm->FileList->topLevelItem(row)->setSelected(true);
+        MainForm->FileList->SetSelected(row, true);
     }
 
     // Opens the window from the main window's command; `inside` runs while it
@@ -357,12 +357,11 @@ TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
         };
         for (const Step& s : steps) {
             s.button->click();
-            QTreeWidget* list = MainForm->FileList;
-            const QList<QTreeWidgetItem*> selected = list->selectedItems();
+            TListView* list = MainForm->FileList;
             const QString where = QStringLiteral("after stepping to %1: ").arg(QString::fromLatin1(s.name));
-            if (selected.size() != 1 || list->indexOfTopLevelItem(selected.first()) != s.row)
+            if (list->SelectedRows() != std::vector<int>{s.row})
                 problems << where + QStringLiteral("selection");
-            if (list->indexOfTopLevelItem(list->currentItem()) != s.row)
+            if (list->Focused() != s.row)
                 problems << where + QStringLiteral("focused row");
             if (FileInfoForm->Filename->text() != PathOf(s.name) || FileInfoForm->Bytes->text() != QLatin1String(s.bytes))
                 problems << where + FileInfoForm->Filename->text() + QLatin1Char(' ') + FileInfoForm->Bytes->text();
@@ -379,7 +378,7 @@ TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     // Back in the main window, the last row stepped to stays selected and loaded.
     EXPECT_FALSE(FileInfoForm->isVisible());
-    EXPECT_EQ(MainForm->FileList->selectedItems(), QList<QTreeWidgetItem*>{MainForm->FileList->topLevelItem(1)});
+    EXPECT_EQ(MainForm->FileList->SelectedRows(), std::vector<int>{1});
     EXPECT_EQ(MainForm->CurrentItem, 1);
     EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Second"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
@@ -395,7 +394,7 @@ TEST_F(FileInfoTest, WithoutAnotherRowToStepToPreviousAndNextChangeNothing)
         FileInfoForm->Filename->setText(QStringLiteral("marker"));   // a refill would overwrite it
         FileInfoForm->PreviousBtn->click();
         FileInfoForm->NextBtn->click();
-        stillSelected = MainForm->FileList->topLevelItem(0)->isSelected();
+        stillSelected = MainForm->FileList->IsSelected(0);
         filename = FileInfoForm->Filename->text();
         FileInfoForm->CloseBtn->click();
     });
@@ -406,11 +405,11 @@ TEST_F(FileInfoTest, WithoutAnotherRowToStepToPreviousAndNextChangeNothing)
     AddRow("second.mp3", Frames(Mpeg1Header, 1, 417));
     for (bool empty : {false, true}) {
         if (empty)
-            MainForm->FileList->clear();
+            MainForm->FileList->Clear();
         MainForm->FileList->clearSelection();
         FileInfoForm->PreviousBtnClick(FileInfoForm->PreviousBtn);
         FileInfoForm->NextBtnClick(FileInfoForm->NextBtn);
-        EXPECT_TRUE(MainForm->FileList->selectedItems().isEmpty()) << empty;
+        EXPECT_EQ(MainForm->FileList->SelCount(), 0) << empty;
         EXPECT_EQ(FileInfoForm->Filename->text(), QStringLiteral("marker")) << empty;
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();

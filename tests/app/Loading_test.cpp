@@ -212,7 +212,7 @@ TEST_F(LoadingTest, RowsShowTheFilesTagsAudioSizeDateAndFolder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MainForm->FileList->Caption(row), QString::fromLatin1(c.name));
         EXPECT_EQ(MainForm->FileList->ImageIndex(row), c.image);
-        EXPECT_FALSE(MainForm->FileList->Item(row)->icon(0).isNull());
+        EXPECT_FALSE(MainForm->FileList->Index(row).data(Qt::DecorationRole).value<QIcon>().isNull());
         EXPECT_EQ(Sub(row, fcV1), QString::fromLatin1(c.v1));
         EXPECT_EQ(Sub(row, fcV2), QString::fromLatin1(c.v2));
         EXPECT_EQ(Sub(row, fcTitle), c.title);
@@ -305,6 +305,8 @@ TEST_F(LoadingTest, FolderScanAddsMatchingFilesDepthFirstAndSkipsHiddenFolders)
         WriteMp3(P(name));
     ::chmod(P("readonly").c_str(), 0555);
     ::symlink("..", P("B-sub/deeper/up").c_str());   // leads back to B-sub
+    ::symlink(P("a-sub").c_str(), P("c-link").c_str());   // a link to a folder is a folder
+    ::symlink(P("nowhere").c_str(), P("d-dangling").c_str());
 
     LoadingForm->ResetProgress(100, false);
     LoadingForm->ScanDirectory(root.chopped(1), TLoadingForm::ScanMask);   // no closing "/"
@@ -312,6 +314,7 @@ TEST_F(LoadingTest, FolderScanAddsMatchingFilesDepthFirstAndSkipsHiddenFolders)
         "|.dot.mp3", "|low.mp2", "|Top.MP3", "|x.Mpg",
         "a-sub/|in-a.mp3",
         "B-sub/|in-b.mp3", "B-sub/deeper/|deep.MP3",
+        "c-link/|in-a.mp3",
         "folder.mp3/|inside.mp3",
         "readonly/|ro.mp3",
     };
@@ -446,7 +449,8 @@ TEST_F(LoadingTest, NewRowsGoToTheEndAfterTheListWasSorted)
         WriteMp3(P(name));
     LoadingForm->AddFile(root, QStringLiteral("m.mp3"));
     LoadingForm->AddFile(root, QStringLiteral("z.mp3"));
-    MainForm->FileList->sortItems(0, Qt::DescendingOrder);
+    MainForm->FileListColumnClick(MainForm->FileList, 0);
+    MainForm->FileListColumnClick(MainForm->FileList, 0);   // descending
     LoadingForm->AddFile(root, QStringLiteral("a.mp3"));
     EXPECT_EQ(Rows(), (QStringList{"|z.mp3", "|m.mp3", "|a.mp3"}));
 }

@@ -183,15 +183,13 @@ protected:
     // the main window's own refresh.
     int AddRow(const std::string& name)
     {
-        auto* item = new QTreeWidgetItem(MainForm->FileList);
-        item->setText(0, QString::fromStdString(name));
-        for (int k = 0; k < FileColumnCount; ++k)
-            item->setText(k + 1, QString());
-        item->setText(fcDirectory + 1, QString::fromStdString(dir.Path() + "/"));
-        item->setText(fcOriginalName + 1, QString::fromStdString(name));
-        const int row = MainForm->FileList->indexOfTopLevelItem(item);
+        TFileRow record;
+        record.Name = QString::fromStdString(name);
+        record.Folder = QString::fromStdString(dir.Path() + "/");
+        record.OriginalName = record.Name;
+        const int row = MainForm->FileList->AddRow(record);
         MainForm->TagFile->Reset();
-        MainForm->TagFile->SetFileName(QFile::encodeName(MainForm->GetItemDirectory(row) + item->text(0)).constData());
+        MainForm->TagFile->SetFileName(QFile::encodeName(MainForm->GetItemPath(row)).constData());
         MainForm->TagFile->ReadTags();
         MainForm->UpdateListItem(row);
         MainForm->TagFile->CloseFile();
@@ -209,23 +207,22 @@ protected:
     {
         MainForm->FileList->clearSelection();
         for (int row : rows)
-            MainForm->FileList->topLevelItem(row)->setSelected(true);
+            MainForm->FileList->SetSelected(row, true);
         MainForm->CurrentItem = current >= 0 ? current : *rows.begin();
-        MainForm->FileList->setCurrentItem(MainForm->FileList->topLevelItem(MainForm->CurrentItem), 0,
-                                           QItemSelectionModel::NoUpdate);
+        MainForm->FileList->SetFocused(MainForm->CurrentItem);
         MainForm->LoadCurrentItem();
     }
 
     QList<int> SelectedRows() const
     {
         QList<int> rows;
-        for (int i = 0; i < MainForm->FileList->topLevelItemCount(); ++i)
-            if (MainForm->FileList->topLevelItem(i)->isSelected())
+        for (int i = 0; i < MainForm->FileList->Count(); ++i)
+            if (MainForm->FileList->IsSelected(i))
                 rows << i;
         return rows;
     }
 
-    QString Caption(int row) const { return MainForm->FileList->topLevelItem(row)->text(0); }
+    QString Caption(int row) const { return MainForm->FileList->Caption(row); }
     Bytes Read(const std::string& name) const { return ReadFile(dir.File(name)); }
 
     ScratchDir dir;
@@ -527,8 +524,8 @@ TEST_F(BatchTest, DeleteOfOneRowWithOnlyID3v1TakesTheLastBlockAndKeepsTheID3v2Ta
 
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(Read("a.mp3"), tag + audio);
-    EXPECT_EQ(MainForm->FileList->topLevelItem(0)->text(fcTitle + 1), QStringLiteral("Two"));
-    EXPECT_EQ(MainForm->FileList->topLevelItem(0)->text(fcV1 + 1), QString());
+    EXPECT_EQ(MainForm->FileList->SubItem(0, fcTitle), QStringLiteral("Two"));
+    EXPECT_EQ(MainForm->FileList->SubItem(0, fcV1), QString());
     EXPECT_EQ(SelectedRows(), QList<int>{1});
     EXPECT_EQ(MainForm->CurrentItem, 1);
 }
@@ -550,7 +547,7 @@ TEST_F(BatchTest, DeleteOfSeveralRowsAsksAndLeavesOnlyTheAudio)
         EXPECT_EQ(Read(name), audio) << name;
     EXPECT_EQ(Read("d.mp3"), V2(TextFrame("TIT2", "D")) + audio + V1("D"));
     for (int row : {0, 1, 2})
-        EXPECT_EQ(MainForm->FileList->topLevelItem(row)->data(0, TListView::ImageIndexRole).toInt(), tgNoTags);
+        EXPECT_EQ(MainForm->FileList->ImageIndex(row), tgNoTags);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(SelectedRows(), QList<int>{0});
     EXPECT_EQ(MainForm->CurrentItem, 0);
@@ -1123,7 +1120,7 @@ TEST_F(BatchTest, CreateID3v1FromID3v2BuildsTheBlockFromTheFrames)
         EXPECT_EQ(Read(c.name), V2(c.frames) + audio + c.block) << c.name;
     }
     EXPECT_EQ(Read("both.mp3"), both);
-    EXPECT_EQ(MainForm->FileList->topLevelItem(0)->text(fcV1 + 1), QStringLiteral("Y"));
+    EXPECT_EQ(MainForm->FileList->SubItem(0, fcV1), QStringLiteral("Y"));
     EXPECT_EQ(MainForm->Title->text(), QStringLiteral("Song"));   // the current row is loaded again
     EXPECT_EQ(SelectedRows().size(), bothRow + 1);
     EXPECT_TRUE(boxes.isEmpty());

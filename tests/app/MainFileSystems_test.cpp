@@ -224,10 +224,11 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
             EXPECT_EQ(saved, one.isEmpty());
             EXPECT_EQ(boxes, one + one);
             struct stat st;
-            if (huge)
+            if (huge) {
                 EXPECT_TRUE(::stat(file.c_str(), &st) == 0 && st.st_size == off_t(1) << 31);
-            else if (!one.isEmpty() && c.name != std::string("missing"))
+            } else if (!one.isEmpty() && c.name != std::string("missing")) {
                 EXPECT_EQ(ReadFile(file), before);
+            }
         }
         {
             // Rename: straight to a name of the same folder.
@@ -249,7 +250,7 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
                 EXPECT_FALSE(PathExists(where + "/new.mp3"));
             }
         }
-        MainForm->FileList->clear();
+        MainForm->FileList->Clear();
         MainForm->CurrentItem = -1;
         std::remove((where + "/new.mp3").c_str());
         std::remove(file.c_str());
@@ -369,13 +370,13 @@ TEST_F(FileSystemsTest, TheCommandLineThePickerAndADropKeepANamesBytes)
     ASSERT_EQ(MainForm->FileList->Count(), 1);
     EXPECT_EQ(PathBytes(MainForm->GetItemPath(0)).toStdString(), dir.File(name));
     EXPECT_EQ(MainForm->FileList->SubItem(0, MainForm->ColumnMap[fcTitle]), QStringLiteral("Cafe"));
-    MainForm->FileList->clear();
+    MainForm->FileList->Clear();
     // Relative to the working folder, through "..".
     ::mkdir(dir.File("sub\xe9").c_str(), 0755);
     AddStartupPaths(QStringList{Q("../" + name)}, Q(dir.File("sub\xe9")));
     ASSERT_EQ(MainForm->FileList->Count(), 1);
     EXPECT_EQ(PathBytes(MainForm->GetItemPath(0)).toStdString(), dir.File(name));
-    MainForm->FileList->clear();
+    MainForm->FileList->Clear();
 
     // A drop: the URL's percent-encoded bytes.
     auto* mime = new QMimeData;
@@ -532,7 +533,7 @@ TEST_F(FileSystemsTest, UndoRenamesBackOnlyTheFileItRenamed)
     // a new inode) leaves it the file to rename back.
     std::remove(dir.File("A-B.mp3").c_str());
     ::rename(dir.File("kept.mp3").c_str(), dir.File("A-B.mp3").c_str());
-    MainForm->FileList->clear();
+    MainForm->FileList->Clear();
     const int again = AddExisting("A-B.mp3");
     RenameCurrent(again, QStringLiteral("C"), QStringLiteral("D"));
     ASSERT_EQ(MainForm->FileList->Caption(again), QStringLiteral("C-D.mp3"));

@@ -4,6 +4,7 @@
 
 #include "ID3_Tag.h"
 #include "Options.h"
+#include "PathText.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -28,15 +29,14 @@ protected:
             AddFile(name, V2Tag(V2Frame("TIT2", TextBody(std::string("Title ") + name))) + MpegFrames(1));
     }
 
-    // A row with given texts and no file behind it, for the sort keys.
+    // A row with given texts and no file behind it.
     int AddRow(const QString& caption, const QMap<int, QString>& subItems)
     {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, caption);
+        TFileRow row;
+        row.Name = caption;
         for (auto it = subItems.begin(); it != subItems.end(); ++it)
-            item->setText(it.key() + 1, it.value());
-        MainForm->FileList->addTopLevelItem(item);
-        return MainForm->FileList->Count() - 1;
+            row.SetSubItemText(it.key(), it.value());
+        return MainForm->FileList->AddRow(row);
     }
 
     QStringList Captions()
@@ -115,7 +115,7 @@ TEST_F(ListTest, ClickOnEmptySpaceBelowTheRowsClearsTheSelection)
     EXPECT_EQ(MainForm->CurrentItem, -1);
     EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
 
-    const QRect second = MainForm->FileList->visualItemRect(MainForm->FileList->Item(1));
+    const QRect second = MainForm->FileList->RowRect(1);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, second.center());
     EXPECT_EQ(MainForm->CurrentItem, 1);
     EXPECT_EQ(MainForm->TitleV2->text(), QStringLiteral("Title b.mp3"));
@@ -216,15 +216,15 @@ TEST_F(ListTest, GridLinesAreDrawnAndLeaveSelectedRowsReadable)
     // across the first row.
     const auto down = [&] {
         const int x = list->header()->sectionSize(0) / 2;
-        return QRect(x, 0, 1, list->visualItemRect(list->Item(2)).bottom() + 2);
+        return QRect(x, 0, 1, list->RowRect(2).bottom() + 2);
     };
     const auto across = [&] {
-        const QRect row = list->visualItemRect(list->Item(0));
+        const QRect row = list->RowRect(0);
         return QRect(0, row.center().y(), row.width(), 1);
     };
     // The caption of the selected row, beside its picture.
     const auto caption = [&] {
-        const QRect row = list->visualItemRect(list->Item(1));
+        const QRect row = list->RowRect(1);
         return QRect(24, row.top() + 2, list->header()->sectionSize(0) - 30, row.height() - 4);
     };
 
@@ -300,12 +300,24 @@ TEST_F(ListTest, DiagnosticsNameTheFirstSelectedAndTheFocusedRow)
 
 TEST_F(ListTest, SortingByEachKindOfColumn)
 {
-    AddRow(QStringLiteral("b.mp3"), {{fcSize, "30,000,000"}, {fcLength, "9:59"}, {fcBitrate, "128"},
-                                     {fcModifiedTS, "1500000000"}, {fcTitle, "beta"}});
-    AddRow(QStringLiteral("ABC.mp3"), {{fcSize, "999"}, {fcLength, "10:00"}, {fcBitrate, "96"},
-                                       {fcModifiedTS, "-1900000000"}, {fcTitle, "Alpha"}});
-    AddRow(QStringLiteral("abc.mp3"), {{fcSize, "1,000"}, {fcLength, "0:30"}, {fcBitrate, "x"},
-                                       {fcModifiedTS, "900000000"}, {fcTitle, "gamma"}});
+    // Rows as the loading window fills them, with no file behind them.
+    const auto add = [](const char* name, std::uint32_t size, int minutes, int seconds, int bitrate,
+                        std::int32_t modified, const char* title) {
+        TFileRow row;
+        row.Name = QString::fromLatin1(name);
+        row.Folder = QStringLiteral("/music/");
+        row.Size = size;
+        row.Minutes = minutes;
+        row.Seconds = seconds;
+        row.Bitrate = bitrate;
+        row.Modified = modified;
+        row.Title = QString::fromLatin1(title);
+        MainForm->FileList->AddRow(row);
+    };
+    add("b.mp3", 30000000, 9, 59, 128, 1500000000, "beta");
+    add("ABC.mp3", 999, 10, 0, 96, -1900000000, "Alpha");
+    add("abc.mp3", 1000, 0, 30, 0, 900000000, "gamma");
+    EXPECT_EQ(MainForm->FileList->SubItem(0, fcSize), QLocale().toString(30000000));
     struct Case {
         int column;
         QStringList order;
@@ -316,7 +328,7 @@ TEST_F(ListTest, SortingByEachKindOfColumn)
         {fcSize + 1, {"ABC.mp3", "abc.mp3", "b.mp3"}},   // and ascending once more
         {fcTitle + 1, {"ABC.mp3", "b.mp3", "abc.mp3"}},  // letter case ignored
         {fcLength + 1, {"abc.mp3", "b.mp3", "ABC.mp3"}},
-        {fcBitrate + 1, {"abc.mp3", "ABC.mp3", "b.mp3"}},   // no number counts as 0
+        {fcBitrate + 1, {"abc.mp3", "ABC.mp3", "b.mp3"}},
         // A date from 2044 on is a negative packed number, and still the latest.
         {fcModified + 1, {"abc.mp3", "b.mp3", "ABC.mp3"}},
         // abc.mp3 and ABC.mp3 are equal: they keep the order they had.
@@ -329,6 +341,24 @@ TEST_F(ListTest, SortingByEachKindOfColumn)
     }
     EXPECT_EQ(MainForm->SortColumn, fcDirectory + 1);
     EXPECT_FALSE(MainForm->SortDescending);
+}
+
+// A name or folder whose bytes are no UTF-8 shows a replacement character
+// for each such byte, and the row keeps the bytes for the path.
+TEST_F(ListTest, NamesThatAreNoUtf8AreShownWithReplacementCharacters)
+{
+    TFileRow row;
+    row.Name = PathFromBytes(QByteArray("caf\xE9.mp3"));
+    row.Folder = PathFromBytes(QByteArray("/m\xFCsic/"));
+    row.OriginalName = row.Name;
+    TListView* list = MainForm->FileList;
+    list->AddRow(row);
+    const auto shown = [list](int column) { return list->Index(0, column).data().toString(); };
+    EXPECT_EQ(shown(0), QStringLiteral("caf\uFFFD.mp3"));
+    EXPECT_EQ(shown(fcDirectory + 1), QStringLiteral("/m\uFFFDsic/"));
+    EXPECT_EQ(shown(fcOriginalName + 1), QStringLiteral("caf\uFFFD.mp3"));
+    EXPECT_EQ(list->Caption(0), row.Name);
+    EXPECT_EQ(PathBytes(MainForm->GetItemPath(0)), QByteArray("/m\xFCsic/caf\xE9.mp3"));
 }
 
 TEST_F(ListTest, ClickingAHeaderSortsByItsColumn)
@@ -376,7 +406,7 @@ TEST_F(ListTest, CellsTakeTheirColumnsAlignment)
     const int row = AddRow(QStringLiteral("a.mp3"), {{fcV1, "Y"}, {fcV2, "Y"}, {fcTitle, "Song"}, {fcBitrate, "96"},
                                                      {fcSize, "999"}, {fcLength, "0:05"}});
     list->clearSelection();
-    list->setCurrentItem(nullptr);
+    list->SetFocused(-1);
     MainForm->SaveBtn->setFocus();   // no focus frame on the row
     enum Where { Left, Centre, Right };
     const struct {

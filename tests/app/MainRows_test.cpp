@@ -2,6 +2,7 @@
 #include "MainTestSupport.h"
 
 #include "ID3_Tag.h"
+#include "Loading.h"
 #include "SysUtils.h"
 
 #include <QLocale>
@@ -54,7 +55,7 @@ TEST_F(RowsTest, MarksTitleAndPictureFollowTheTags)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MainForm->FileList->Caption(row), QString::fromLatin1(c.name));
         EXPECT_EQ(MainForm->FileList->ImageIndex(row), c.image);
-        EXPECT_EQ(MainForm->FileList->Item(row)->icon(0).pixmap(16, 16).toImage(),
+        EXPECT_EQ(MainForm->FileList->Index(row).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(),
                   MainForm->ImageList[c.image].toImage());
         EXPECT_EQ(Sub(row, fcV1), QString::fromLatin1(c.v1));
         EXPECT_EQ(Sub(row, fcV2), QString::fromLatin1(c.v2));
@@ -80,7 +81,6 @@ TEST_F(RowsTest, SizeLengthAndDates)
     Refresh(empty);
     const int age = FileAge(QString::fromStdString(path));
     const QString expectedDate = DateTimeToStr(FileDateToDateTime(age));
-    QLocale::setDefault(saved);
 
     EXPECT_EQ(Sub(big, fcSize), QStringLiteral("1,234,567"));
     EXPECT_EQ(Sub(empty, fcSize), QStringLiteral("0"));
@@ -95,6 +95,38 @@ TEST_F(RowsTest, SizeLengthAndDates)
     MainForm->UpdateListItem(big);
     EXPECT_EQ(Sub(big, fcModified), shown);
     EXPECT_EQ(Sub(big, fcModifiedTS), QString::number(age));
+    QLocale::setDefault(saved);
+}
+
+// Adding and refreshing fill a row through the same routine: a refresh of
+// an unchanged file, a dated one and one too old for a date, changes
+// nothing the row shows.
+TEST_F(RowsTest, RefreshOfAnUnchangedFileShowsWhatAddingShowed)
+{
+    WriteFile(dir.File("tagged.mp3"), V2Tag(V2Frame("TIT2", TextBody("Song"))) + MpegFrames(3) + V1Block("One"));
+    WriteFile(dir.File("old.mp3"), MpegFrames(2));
+    WriteFile(dir.File("dated.mp3"), MpegFrames(2));
+    const utimbuf before1980{157766400, 157766400};   // 1975-01-01
+    ASSERT_EQ(::utime(dir.File("old.mp3").c_str(), &before1980), 0);
+    for (const char* name : {"tagged.mp3", "old.mp3", "dated.mp3"})
+        LoadingForm->AddFile(Folder(), QString::fromLatin1(name));
+    const int tagged = 0, old = 1, dated = 2;
+    const auto shown = [this](int row) {
+        QStringList texts{MainForm->FileList->Caption(row)};
+        for (int sub = 0; sub < FileColumnCount; ++sub)
+            texts << Sub(row, TFileColumn(sub));
+        return texts;
+    };
+    for (int row : {tagged, old, dated}) {
+        const QStringList added = shown(row);
+        const int image = MainForm->FileList->ImageIndex(row);
+        Refresh(row);
+        EXPECT_EQ(shown(row), added) << row;
+        EXPECT_EQ(MainForm->FileList->ImageIndex(row), image) << row;
+    }
+    EXPECT_EQ(Sub(old, fcModified), QString());
+    EXPECT_EQ(Sub(old, fcModifiedTS), QStringLiteral("-1"));
+    EXPECT_FALSE(Sub(dated, fcModified).isEmpty());
 }
 
 }  // namespace

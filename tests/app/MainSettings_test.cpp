@@ -294,15 +294,17 @@ TEST_F(MainSettingsTest, AnUnusableSettingsPathGivesTheDefaultsAndIsLeftAlone)
             FiltersForm->Show();
             FiltersForm->Close();
             Quit();
-            if (guard)
+            if (guard) {
                 EXPECT_FALSE(guard->ReaderWaited()) << "the start waited on the FIFO";
+            }
         }
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_ino, before.st_ino);
-        if (S_ISREG(after.st_mode))
+        if (S_ISREG(after.st_mode)) {
             EXPECT_EQ(ReadFile(path), bytes);
+        }
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QFileInfo(RegistryFilePath()).fileName()});
     }

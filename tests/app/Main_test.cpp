@@ -189,11 +189,13 @@ TEST_F(MainFormTest, FileListHasItsElevenColumnsWithTheLastFourHidden)
         {"Length", Qt::AlignRight, 50},    {"Modified", Qt::AlignLeft, 0}, {"Modified TS", Qt::AlignLeft, 0},
         {"Directory", Qt::AlignLeft, 0},   {"Original Name", Qt::AlignLeft, 0},
     };
-    QTreeWidgetItem* header = MainForm->FileList->headerItem();
-    ASSERT_EQ(MainForm->FileList->columnCount(), 11);
+    const QAbstractItemModel* list = MainForm->FileList->model();
+    ASSERT_EQ(list->columnCount(), 11);
     for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(header->text(i), QString::fromLatin1(columns[i].caption));
-        EXPECT_TRUE(Qt::Alignment(header->textAlignment(i)) & columns[i].alignment) << columns[i].caption;
+        EXPECT_EQ(list->headerData(i, Qt::Horizontal).toString(), QString::fromLatin1(columns[i].caption));
+        EXPECT_TRUE(Qt::Alignment(list->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt())
+                    & columns[i].alignment)
+            << columns[i].caption;
         EXPECT_EQ(MainForm->FileList->header()->sectionSize(i), columns[i].width) << columns[i].caption;
     }
     EXPECT_EQ(MainForm->FileList->selectionMode(), QAbstractItemView::ExtendedSelection);
