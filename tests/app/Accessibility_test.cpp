@@ -155,7 +155,7 @@ TEST_F(AccessibilityTest, EveryControlIsNamedByWhatTheScreenShowsOnceInItsWindow
             if (!shown.isEmpty()) {
                 EXPECT_TRUE(name.contains(shown)) << name.toStdString() << " lacks " << shown.toStdString();
             }
-            // A design name is heard only where the screen shows it too
+            // An object name is heard only where the screen shows it too
             // (the picker's "Done").
             if (name == objectName) {
                 EXPECT_EQ(shown, objectName);

@@ -4,7 +4,7 @@
 Starts the program on a fresh X server (Xvfb) with its own session bus and
 accessibility bus, reads the window's tree with pyatspi as Orca does, and
 checks what a blind user hears: the window by its title, every control by
-what the screen shows for it, no name twice, no form-file design name, and
+what the screen shows for it, no name twice, no object name of the form file, and
 the tag fields and combo boxes saying what they show once a file is loaded.
 Prints the tree it read.
 
@@ -187,7 +187,7 @@ def song(path):
         out.write(frame * 4 + block)
 
 
-def design_names(main_ui):
+def object_names(main_ui):
     root = ET.parse(main_ui).getroot()
     names = {node.get('name') for node in root.iter() if node.tag in ('widget', 'action')}
     title = None
@@ -198,13 +198,13 @@ def design_names(main_ui):
     return {name for name in names if name}, title
 
 
-def check_window(window, designs, problems, title=None):
+def check_window(window, objects, problems, title=None):
     if not window.name:
         problems.append('a window of role %s has no name' % role(window))
     if title is not None and window.name != title:
         problems.append('the main window is named %r, not by its title %r' % (window.name, title))
-    if window.name in designs or window.name.startswith('T') and window.name[1:] in designs:
-        problems.append('the window %r is named by its design name' % window.name)
+    if window.name in objects or 'T' + window.name in objects:
+        problems.append('the window %r is named by its object name' % window.name)
     seen = {}
     for node in controls(window):
         name = node.name
@@ -212,8 +212,8 @@ def check_window(window, designs, problems, title=None):
             if role(node) not in CONTAINERS:
                 problems.append('a %s in %r has no name' % (role(node), window.name))
             continue
-        if name in designs:
-            problems.append('%r (%s) is a design name' % (name, role(node)))
+        if name in objects:
+            problems.append('%r (%s) is an object name' % (name, role(node)))
         if name in seen:
             problems.append('%r names a %s and a %s' % (name, seen[name], role(node)))
         seen[name] = role(node)
@@ -222,7 +222,7 @@ def check_window(window, designs, problems, title=None):
 def inner(program, main_ui):
     import pyatspi
 
-    designs, title = design_names(main_ui)
+    objects, title = object_names(main_ui)
     scratch = tempfile.mkdtemp(prefix='quillin-atspi-')
     runtime = os.path.join(scratch, 'run')
     os.mkdir(runtime, 0o700)
@@ -244,7 +244,7 @@ def inner(program, main_ui):
                 if application.get_process_id() != process.pid:
                     continue
                 for window in children(application):
-                    if role(window) == 'frame' and find(window, 'File loaded', 'text'):
+                    if any(role(node) == 'tree' for node in controls(window)):
                         return application, window
             return None
 
@@ -254,16 +254,18 @@ def inner(program, main_ui):
             return 1
         application, window = found
         problems = []
-        check_window(window, designs, problems, title)
+        if role(window) != 'frame':
+            problems.append('the main window is a %s, not a frame' % role(window))
+        check_window(window, objects, problems, title)
         for other in children(application):
             if other != window:
-                check_window(other, designs, problems)
+                check_window(other, objects, problems)
 
         # A file loaded by a click on its row: the fields say what they show.
         tree = find(window, 'MP3 list', 'tree')
         loaded = find(window, 'File loaded', 'text')
-        if tree is None:
-            problems.append('no tree named "MP3 list"')
+        if tree is None or loaded is None:
+            problems.append('no tree named "MP3 list" or no text named "File loaded"')
         else:
             cell = wait_for(lambda: tree.queryTable().getAccessibleAt(0, 0), CHANGE_S)
             if cell is None:
