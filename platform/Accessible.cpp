@@ -1,11 +1,13 @@
 #include "Accessible.h"
 
 #include "Forms.h"
+#include "Gauge.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,20 +18,56 @@ namespace {
 
 // ---------------------------------------------------------------- combo boxes
 
-// Name: the control's own; value: what it shows. Children: the drop-down list
-// and, when the box is editable, its edit field, as Qt's own interface has.
-class AccessibleComboBox : public QAccessibleWidget {
+// Keeps the item a box shows selected in its list, so that the list says
+// which item is shown while it is closed too (the box itself selects it only
+// when the list opens). A typed text that no item holds selects nothing.
+void SelectShownItem(QComboBox* box)
+{
+    QAbstractItemView* view = box->view();
+    if (!view || !view->selectionModel() || view->isVisible())
+        return;
+    const int row = box->isEditable() ? box->findText(box->currentText(), Qt::MatchExactly) : box->currentIndex();
+    if (row < 0) {
+        view->selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = box->model()->index(row, box->modelColumn(), box->rootModelIndex());
+    if (view->selectionModel()->isSelected(index) && view->selectionModel()->currentIndex() == index)
+        return;
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+// Name: the box's own, else its label's; value and text: what it shows.
+// Children: the drop-down list and, when the box is editable, its edit
+// field, as Qt's own interface has.
+class AccessibleComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit AccessibleComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    explicit AccessibleComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+        if (!box->property("quillinShownItemKept").toBool()) {
+            box->setProperty("quillinShownItemKept", true);
+            QObject::connect(box, &QComboBox::currentTextChanged, box, [box] { SelectShownItem(box); });
+            QObject::connect(box->model(), &QAbstractItemModel::modelReset, box, [box] { SelectShownItem(box); });
+            QObject::connect(box->model(), &QAbstractItemModel::rowsInserted, box, [box] { SelectShownItem(box); });
+        }
+        SelectShownItem(box);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+            return Shown();
         const QString own = QAccessibleWidget::text(t);
         // A box that nobody named is still better read by what it shows.
         if (t == QAccessible::Name && own.isEmpty())
-            return box()->currentText();
+            return Shown();
         return own;
     }
 
@@ -37,8 +75,10 @@ public:
 
     QAccessibleInterface* child(int index) const override
     {
-        if (index == 0)
+        if (index == 0) {
+            SelectShownItem(box());
             return QAccessible::queryAccessibleInterface(box()->view());
+        }
         if (index == 1 && box()->isEditable())
             return QAccessible::queryAccessibleInterface(box()->lineEdit());
         return nullptr;
@@ -81,8 +121,40 @@ public:
         QAccessibleWidget::doAction(actionName);
     }
 
+    // The shown text, read only: the edit field of an editable box is where
+    // it is edited.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = Shown();
+        if (startOffset < 0)
+            startOffset = 0;
+        if (endOffset < 0 || endOffset > shown.size())
+            endOffset = static_cast<int>(shown.size());
+        return startOffset >= endOffset ? QString() : shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Shown().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
 private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString Shown() const
+    {
+        return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+    }
 };
 
 // ---------------------------------------------------------------- labels
@@ -111,6 +183,24 @@ QString VisibleText(const QLabel* label)
     return shown;
 }
 
+bool IsDecorative(const QWidget* widget)
+{
+    return widget->property("decorative").toBool();
+}
+
+// The label of the same window whose buddy `label` is, if any.
+const QLabel* CaptionOf(const QLabel* label)
+{
+    const QWidget* parent = label->parentWidget();
+    if (!parent)
+        return nullptr;
+    for (const QLabel* other : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other != label && other->buddy() == label)
+            return other;
+    }
+    return nullptr;
+}
+
 class AccessibleLabel : public QAccessibleWidget {
 public:
     explicit AccessibleLabel(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -123,17 +213,30 @@ public:
         return QAccessible::StaticText;
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (IsDecorative(label()))
+            s.invisible = true;
+        return s;
+    }
+
     QString text(QAccessible::Text t) const override
     {
         const QLabel* l = label();
-        if (t == QAccessible::Name && l->accessibleName().isEmpty())
-            return VisibleText(l);
-        // A named label still says what it shows: read when asked, so it is
-        // whatever the label shows now.
-        if (t == QAccessible::Description && l->accessibleDescription().isEmpty()
-            && !l->accessibleName().isEmpty())
-            return VisibleText(l);
-        return QAccessibleWidget::text(t);
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (IsDecorative(l))
+            return QString();
+        // Read when asked, so it is whatever the label shows now.
+        const QString own = l->accessibleName();
+        if (own.contains(QLatin1String("%1")))
+            return own.arg(VisibleText(l));
+        if (!own.isEmpty())
+            return own;
+        if (const QLabel* caption = CaptionOf(l))
+            return VisibleText(caption) + QLatin1Char(' ') + VisibleText(l);
+        return VisibleText(l);
     }
 
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
@@ -151,13 +254,46 @@ private:
     QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// ---------------------------------------------------------------- the gauge
+
+class AccessibleGauge : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleGauge(TCGauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(gauge()->PercentDone()) + QLatin1Char('%');
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return gauge()->Progress(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return gauge()->MaxValue(); }
+    QVariant minimumValue() const override { return gauge()->MinValue(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    TCGauge* gauge() const { return static_cast<TCGauge*>(widget()); }
+};
+
 // ---------------------------------------------------------------- forms
 
 // A form's children as Qt lists them, followed by its pop-up menus that are
 // open now.
 class AccessibleForm : public QAccessibleWidget {
 public:
-    explicit AccessibleForm(QWidget* form) : QAccessibleWidget(form, QAccessible::Dialog) {}
+    explicit AccessibleForm(QWidget* form)
+        : QAccessibleWidget(form, form->windowType() == Qt::Window ? QAccessible::Window : QAccessible::Dialog)
+    {
+    }
 
     int childCount() const override
     {
@@ -204,6 +340,8 @@ QAccessibleInterface* InterfaceFor(const QString& /*className*/, QObject* object
         return new AccessibleComboBox(box);
     if (auto* label = qobject_cast<QLabel*>(object))
         return new AccessibleLabel(label);
+    if (auto* gauge = qobject_cast<TCGauge*>(object))
+        return new AccessibleGauge(gauge);
     if (auto* form = qobject_cast<TForm*>(object))
         return new AccessibleForm(form);
     return nullptr;

@@ -154,11 +154,12 @@ public:
         }
         buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         layout->addWidget(buttons_);
-        // The names assistive technology reads, whatever each control shows.
+        // The labels and buttons are read by their texts; the tree and the
+        // edit, which show no caption, by what they hold.
         Name(title, QStringLiteral("TitleLbl"));
         Name(status_, QStringLiteral("StatusLbl"));
-        Name(tree_, QStringLiteral("FolderTree"));
-        Name(edit_, QStringLiteral("FolderEdit"));
+        Name(tree_, QStringLiteral("FolderTree"), QStringLiteral("Folders"));
+        Name(edit_, QStringLiteral("FolderEdit"), QStringLiteral("Folder"));
         Name(buttons_->button(QDialogButtonBox::Ok), QStringLiteral("OKBtn"));
         Name(buttons_->button(QDialogButtonBox::Cancel), QStringLiteral("CancelBtn"));
         connect(buttons_, &QDialogButtonBox::accepted, this, [this] { OkClicked(); });
@@ -201,12 +202,12 @@ protected:
     }
 
 private:
-    static void Name(QWidget* control, const QString& name)
+    static void Name(QWidget* control, const QString& name, const QString& accessibleName = QString())
     {
         if (!control)
             return;
         control->setObjectName(name);
-        control->setAccessibleName(name);
+        control->setAccessibleName(accessibleName);
     }
 
     // The selected folder expanded to, current and scrolled into view.

@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   lame ffmpeg sox python3-mutagen libtag1-dev
+  python3-pyatspi at-spi2-core dbus
   desktop-file-utils appstream librsvg2-bin dpkg-dev file
   exfat-fuse exfatprogs fuse3
 )

@@ -107,7 +107,7 @@ void TOptionsForm::OptionTreeChange(QObject* /*Sender*/, QTreeWidgetItem* Node)
     const QString name = Node->text(0);
     for (int i = 0; i < Notebook->count(); ++i) {
         QWidget* page = Notebook->widget(i);
-        if (page->accessibleName().compare(name, Qt::CaseInsensitive) == 0) {
+        if (page->property("pageName").toString().compare(name, Qt::CaseInsensitive) == 0) {
             Notebook->setCurrentWidget(page);
             return;
         }

@@ -289,23 +289,6 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
     EXPECT_EQ(MainForm->DeleteID3v2Btn->property("tag").toInt(), 2);
 }
 
-// Assistive technology tells the two panels' fields apart by these names.
-TEST_F(MainFormTest, EveryNamedControlCarriesItsNameAsAccessibleName)
-{
-    StartUp();
-    int named = 0;
-    for (QWidget* w : MainForm->findChildren<QWidget*>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->window() != MainForm)
-            continue;
-        ++named;
-        EXPECT_EQ(w->accessibleName(), name);
-    }
-    EXPECT_GT(named, 0);
-    EXPECT_EQ(MainForm->TitleV2->accessibleName(), QStringLiteral("TitleV2"));
-    EXPECT_NE(MainForm->Title->accessibleName(), MainForm->TitleV2->accessibleName());
-}
-
 TEST_F(MainFormTest, MenusToolBarAndContextMenuHaveTheirCaptionsShortCutsAndHints)
 {
     StartUp();

@@ -4,6 +4,7 @@
 
 #include "TestFiles.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -152,6 +153,20 @@ TEST(ShellBrowse, RealWindowFollowsTheCallbackAndReturnsTheSelection)
         QDialog* window = OpenBrowseWindow();
         ASSERT_NE(window, nullptr);
         title = window->windowTitle();
+        // A screen reader hears what the window shows, not the controls'
+        // object names.
+        const auto nameOf = [window](const char* objectName) {
+            QWidget* control = window->findChild<QWidget*>(QLatin1String(objectName));
+            QAccessibleInterface* iface = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name), window->windowTitle());
+        EXPECT_EQ(nameOf("TitleLbl"), QStringLiteral("Choose a directory"));
+        EXPECT_EQ(nameOf("StatusLbl"), QStringLiteral("Pick one"));
+        EXPECT_EQ(nameOf("FolderTree"), QStringLiteral("Folders"));
+        EXPECT_EQ(nameOf("FolderEdit"), QStringLiteral("Folder"));
+        EXPECT_EQ(nameOf("OKBtn"), QStringLiteral("OK"));
+        EXPECT_EQ(nameOf("CancelBtn"), QStringLiteral("Cancel"));
         for (QPushButton* b : window->findChildren<QPushButton*>()) {
             if (b->text().remove(QLatin1Char('&')) == QStringLiteral("OK"))
                 b->click();
