@@ -9,7 +9,6 @@
 #ifndef QUILLIN_MAINLISTVIEW_H
 #define QUILLIN_MAINLISTVIEW_H
 
-#include "PathText.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -39,8 +38,6 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        // A file name's bytes that are not UTF-8 show as replacement characters.
-        option->text = PathShown(option->text);
         if (index.data(Qt::TextAlignmentRole).isValid() || !index.model())
             return;
         const QVariant column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::TextAlignmentRole);
