@@ -216,7 +216,7 @@ TEST_F(AccessibilityTest, ComboBoxesExposeWhatTheyShowUnderTheirOwnName)
             QAccessibleTableInterface* list = iface->child(0)->tableInterface();
             ASSERT_NE(list, nullptr);
             const int row = box->findText(shown, Qt::MatchExactly);
-            if (row < 0 || shown.isEmpty() && !box->isEditable()) {
+            if (row < 0 || (shown.isEmpty() && !box->isEditable())) {
                 if (row < 0) {
                     EXPECT_EQ(list->selectedCellCount(), 0);
                 }
