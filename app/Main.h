@@ -180,6 +180,8 @@ public:
     void ClearPanels();
     void TagToV1Panel();
     void TagToV2Panel();
+    // The track part of the copy from the ID3v2 panel to the ID3v1 panel.
+    void CopyTrackToV1Panel();
 
     // Loading one row's file into the panels and saving them back.
     bool ReadFileTags(const QString& Path);

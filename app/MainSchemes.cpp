@@ -137,7 +137,8 @@ QString TMainForm::ExpandRenameScheme()
         {"$ALBUM", Album->text(), AlbumV2->text()},
         {"$COMMENT", Comment->text(), CommentV2->toPlainText()},
         {"$YEAR", Year->currentText(), YearV2->currentText()},
-        {"$TRACK", Track->text(), TrackV2->text()},
+        // A track names its number only: "1/3" gives "1", the total stays in the tag.
+        {"$TRACK", TrackNumberPart(Track->text()), TrackNumberPart(TrackV2->text())},
         {"$COMPOSER", QString(), ComposerV2->text()},
         {"$ORIGARTIST", QString(), OrgArtistV2->text()},
         {"$COPYRIGHT", QString(), CopyrightV2->text()},
@@ -336,7 +337,9 @@ void TMainForm::ImportV1FromFileName(const QString& FileName)
     ImportFields(*this, FileName, {title, artist, album, year, track, comment});
 
     // The ID3v1 track is one byte: anything that is no number is dropped here
-    // rather than written as 0.
+    // rather than written as 0. A "1/3" in the name is track 1.
+    if (Track->text().contains(QLatin1Char('/')))
+        Track->setText(TrackNumberPart(Track->text()));
     const QString trackText = Trim(Track->text());
     if (!trackText.isEmpty() && StrToIntDef(trackText, -1) == -1)
         Track->clear();
