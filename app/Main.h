@@ -185,6 +185,8 @@ public:
 
     // Loading one row's file into the panels and saving them back.
     bool ReadFileTags(const QString& Path);
+    // Whether the last ReadFileTags could not open its file (and said so).
+    bool FileReadFailed = false;
     bool ReadItemTags(int Row);
     bool SaveItemV1(int Row);
     bool SaveItemV2(int Row);
@@ -192,6 +194,9 @@ public:
     void LoadCurrentItem();
     // No row current: panels cleared, the one-file commands disabled.
     void ShowNoCurrentItem();
+    // The current row's file cannot be read: the same empty panels and
+    // disabled commands, the row staying current.
+    void ShowUnreadableItem();
 
     // The engine's 8-bit text (an ID3v1 field, the play length), deleted
     // once copied. ID3v2 text goes through TextRoutines' V2FullText.
