@@ -97,10 +97,10 @@ public:
 };
 
 // Remembers a key whose press on the file list became a short-cut (a
-// button's mnemonic, a menu item's key) instead of reaching the list, or was
-// typed with Alt, the mnemonic of a button that is disabled just now: its
-// release is no key typed on the list, so it must not reload the panels
-// under the command it started.
+// button's mnemonic, a menu item's key) instead of reaching the list, or a
+// letter or digit typed with Alt, the mnemonic of a button that is disabled
+// just now: its release is no key typed on the list, so it must not reload
+// the panels under the command it started.
 class ShortcutReleaseFilter : public QObject {
 public:
     explicit ShortcutReleaseFilter(QObject* parent) : QObject(parent) {}
@@ -111,7 +111,10 @@ public:
         const auto* key = static_cast<QKeyEvent*>(event);
         // Every press is offered as a short-cut first; one that was none
         // reaches the list as a key press next.
-        if (event->type() == QEvent::ShortcutOverride || (key->modifiers() & Qt::AltModifier))
+        const bool mnemonic = (key->modifiers() & Qt::AltModifier)
+                              && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+                                  || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
+        if (event->type() == QEvent::ShortcutOverride || mnemonic)
             shortcutKeys_.insert(key->key());
         else
             shortcutKeys_.remove(key->key());

@@ -337,9 +337,7 @@ void TMainForm::ImportV1FromFileName(const QString& FileName)
     ImportFields(*this, FileName, {title, artist, album, year, track, comment});
 
     // The ID3v1 track is one byte: anything that is no number is dropped here
-    // rather than written as 0. A "1/3" in the name is track 1.
-    if (Track->text().contains(QLatin1Char('/')))
-        Track->setText(TrackNumberPart(Track->text()));
+    // rather than written as 0.
     const QString trackText = Trim(Track->text());
     if (!trackText.isEmpty() && StrToIntDef(trackText, -1) == -1)
         Track->clear();

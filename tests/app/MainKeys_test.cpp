@@ -290,6 +290,13 @@ TEST_F(KeysTest, TrackTextsMeetNumbersByThePartBeforeTheSlash)
         EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 10 + static_cast<std::ptrdiff_t>(frames.size())), frames);
         EXPECT_EQ(FindBytes(file, B("TRCK")) != std::string::npos, c.trck != nullptr);
     }
+
+    // A track pasted into the ID3v1 field with its total is saved as its number.
+    const int row = AddFile("pasted.mp3", MpegFrames(2) + V1Block("Song", "", "", "", "", 7));
+    Select({row});
+    MainForm->Track->setText(QStringLiteral("4/9"));
+    ASSERT_TRUE(MainForm->SaveItemV1(row));
+    EXPECT_EQ(V1BlockOf("pasted.mp3"), V1Block("Song", "", "", "", "", 4));
 }
 
 // A rename by "$TRACK - $TITLE" of a file whose TRCK is "1/3", as rippers
