@@ -468,11 +468,11 @@ void TMainForm::TagToV2Panel()
 // empties the field like every other empty field of the copy.
 void TMainForm::CopyTrackToV1Panel()
 {
-    const QString number = TrackNumberPart(TrackV2->text());
-    if (number.isEmpty() && TrimLow(TrackV2->text()).isEmpty()) {
+    if (TrimLow(TrackV2->text()).isEmpty()) {
         Track->clear();
         return;
     }
+    const QString number = TrackNumberPart(TrackV2->text());
     bool digits = !number.isEmpty();
     for (const QChar c : number)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
