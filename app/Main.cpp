@@ -80,20 +80,33 @@ private:
 // A push button's mnemonic (Alt+S for Save) clicks the button at once,
 // while the key is still down, instead of after Qt's short animation: what
 // the panels show when the key is pressed is what the click works on, and
-// no key typed or released meanwhile can change them first.
+// no key typed or released meanwhile can change them first. Keys held down
+// click once: the keyboard's repeats of the press click nothing.
+//
+// Watches the window too: every press is offered to it as a short-cut
+// override before Qt dispatches the short-cut, which says whether the press
+// is a repeat.
 class MnemonicClickFilter : public QObject {
 public:
     explicit MnemonicClickFilter(QObject* parent) : QObject(parent) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ShortcutOverride) {
+            repeated_ = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+            return false;
+        }
         if (event->type() != QEvent::Shortcut)
             return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled())
             return false;   // an ambiguous mnemonic only moves the focus, as Qt does it
-        button->click();
+        if (!repeated_)
+            button->click();
         return true;
     }
+
+private:
+    bool repeated_ = false;
 };
 
 // Remembers a key whose press on the file list became a short-cut (a
@@ -228,6 +241,7 @@ void TMainForm::ApplyFormDescription()
     // and Rename are pressed by a click, Space on the focused button or
     // their Alt mnemonics.
     auto* mnemonics = new MnemonicClickFilter(this);
+    installEventFilter(mnemonics);
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->setDefault(false);

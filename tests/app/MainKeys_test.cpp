@@ -165,6 +165,28 @@ TEST_F(KeysTest, AShortcutsReleaseOnTheListLeavesThePanelsAlone)
     EXPECT_EQ(MainForm->Title->text(), QStringLiteral("From V1"));
 }
 
+// Alt+S held down saves once, however long the keyboard repeats the press.
+TEST_F(KeysTest, AltSHeldDownSavesOnce)
+{
+    const int row = AddFile("a.mp3", Song("Title", "Title"));
+    Select({row});
+    int clicks = 0;
+    QObject::connect(MainForm->SaveBtn, &QPushButton::clicked, [&clicks] { ++clicks; });
+    for (QWidget* start : {static_cast<QWidget*>(MainForm->FileList), static_cast<QWidget*>(MainForm->TitleV2)}) {
+        clicks = 0;
+        Focus(start);
+        QTest::keyPress(Focused(), Qt::Key_S, Qt::AltModifier);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            QTest::simulateEvent(Focused(), false, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"), true);
+            QTest::simulateEvent(Focused(), true, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"), true);
+        }
+        QTest::keyRelease(Focused(), Qt::Key_S, Qt::AltModifier);
+        QTest::qWait(250);
+        EXPECT_EQ(clicks, 1) << start->objectName().toStdString();
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
 // Rename's save takes the panels as they are when Alt+R is typed.
 TEST_F(KeysTest, AltRSavesThePanelsAsShown)
 {
