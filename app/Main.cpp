@@ -247,6 +247,10 @@ void TMainForm::ApplyFormDescription()
         button->setDefault(false);
         button->installEventFilter(mnemonics);
     }
+    // A menu command's key held down runs the command once: held Ctrl+Z
+    // would otherwise undo the rename of one row after the other.
+    for (QAction* item : findChildren<QAction*>())
+        item->setAutoRepeat(false);
 }
 
 void TMainForm::ConnectClick(QAbstractButton* button, void (TMainForm::*handler)(QObject*))

@@ -165,8 +165,9 @@ TEST_F(KeysTest, AShortcutsReleaseOnTheListLeavesThePanelsAlone)
     EXPECT_EQ(MainForm->Title->text(), QStringLiteral("From V1"));
 }
 
-// Alt+S held down saves once, however long the keyboard repeats the press.
-TEST_F(KeysTest, AltSHeldDownSavesOnce)
+// Alt+S held down saves once, however long the keyboard repeats the press;
+// a menu command's key held down runs the command once.
+TEST_F(KeysTest, KeysHeldDownRunTheirCommandOnce)
 {
     const int row = AddFile("a.mp3", Song("Title", "Title"));
     Select({row});
@@ -185,6 +186,16 @@ TEST_F(KeysTest, AltSHeldDownSavesOnce)
         EXPECT_EQ(clicks, 1) << start->objectName().toStdString();
     }
     EXPECT_TRUE(boxes.isEmpty());
+
+    // Ctrl+P held plays the file once.
+    Focus(MainForm->FileList);
+    QTest::keyPress(Focused(), Qt::Key_P, Qt::ControlModifier);
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        QTest::simulateEvent(Focused(), false, Qt::Key_P, Qt::ControlModifier, QStringLiteral("\x10"), true);
+        QTest::simulateEvent(Focused(), true, Qt::Key_P, Qt::ControlModifier, QStringLiteral("\x10"), true);
+    }
+    QTest::keyRelease(Focused(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 // Rename's save takes the panels as they are when Alt+R is typed.
