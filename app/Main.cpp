@@ -27,6 +27,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcutEvent>
 #include <QVBoxLayout>
 
 #ifndef QUILLIN_VERSION
@@ -72,6 +75,69 @@ public:
 
 private:
     TMainForm* form_;
+};
+
+// A push button's mnemonic (Alt+S for Save) clicks the button at once,
+// while the key is still down, instead of after Qt's short animation: what
+// the panels show when the key is pressed is what the click works on, and
+// no key typed or released meanwhile can change them first. Keys held down
+// click once: the keyboard's repeats of the press click nothing.
+//
+// Watches the window too: every press is offered to it as a short-cut
+// override before Qt dispatches the short-cut, which says whether the press
+// is a repeat.
+class MnemonicClickFilter : public QObject {
+public:
+    explicit MnemonicClickFilter(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            repeated_ = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+            return false;
+        }
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled())
+            return false;   // an ambiguous mnemonic only moves the focus, as Qt does it
+        if (!repeated_)
+            button->click();
+        return true;
+    }
+
+private:
+    bool repeated_ = false;
+};
+
+// Remembers a key whose press on the file list became a short-cut (a
+// button's mnemonic, a menu item's key) instead of reaching the list, or a
+// letter or digit typed with Alt, the mnemonic of a button that is disabled
+// just now: its release is no key typed on the list, so it must not reload
+// the panels under the command it started.
+class ShortcutReleaseFilter : public QObject {
+public:
+    explicit ShortcutReleaseFilter(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Every press is offered as a short-cut first; one that was none
+        // reaches the list as a key press next.
+        const bool mnemonic = (key->modifiers() & Qt::AltModifier)
+                              && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+                                  || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
+        if (event->type() == QEvent::ShortcutOverride || mnemonic)
+            shortcutKeys_.insert(key->key());
+        else
+            shortcutKeys_.remove(key->key());
+        return false;
+    }
+    // Whether this release ends a press that went to a short-cut; forgets it.
+    bool TakeShortcutRelease(int qtKey) { return shortcutKeys_.remove(qtKey); }
+
+private:
+    QSet<int> shortcutKeys_;
 };
 
 }  // namespace
@@ -168,6 +234,23 @@ void TMainForm::ApplyFormDescription()
 
     OptionsBtn->setMenu(OptionsMenu);
     FileList->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // Enter presses no button of this window. A dialog would click its
+    // default button on Enter, or the push button clicked last, and so save
+    // or rename the current file on a key meant to end a typed value; Save
+    // and Rename are pressed by a click, Space on the focused button or
+    // their Alt mnemonics.
+    auto* mnemonics = new MnemonicClickFilter(this);
+    installEventFilter(mnemonics);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(mnemonics);
+    }
+    // A menu command's key held down runs the command once: held Ctrl+Z
+    // would otherwise undo the rename of one row after the other.
+    for (QAction* item : findChildren<QAction*>())
+        item->setAutoRepeat(false);
 }
 
 void TMainForm::ConnectClick(QAbstractButton* button, void (TMainForm::*handler)(QObject*))
@@ -231,7 +314,11 @@ void TMainForm::ConnectHandlers()
     // the file list
     connect(FileList, &TListView::Click, this, [this] { FileListClick(FileList); });
     connect(FileList, &TListView::DblClick, this, [this] { FileListDblClick(FileList); });
-    connect(FileList, &TListView::KeyUp, this, [this](int qtKey, Qt::KeyboardModifiers modifiers) {
+    auto* shortcutReleases = new ShortcutReleaseFilter(this);
+    FileList->installEventFilter(shortcutReleases);
+    connect(FileList, &TListView::KeyUp, this, [this, shortcutReleases](int qtKey, Qt::KeyboardModifiers modifiers) {
+        if (shortcutReleases->TakeShortcutRelease(qtKey))
+            return;
         int key = VirtualKeyFromQt(qtKey, modifiers);
         FileListKeyUp(FileList, key, modifiers);
     });
@@ -271,6 +358,8 @@ bool TrackKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab)
+        return false;   // moving on to the next field is no typing either
     const QString text = keyEvent->text();
     if (text.size() != 1 || (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;   // short-cuts and keys without a character are no typing

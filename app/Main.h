@@ -164,9 +164,13 @@ public:
     void ClearPanels();
     void TagToV1Panel();
     void TagToV2Panel();
+    // The track part of the copy from the ID3v2 panel to the ID3v1 panel.
+    void CopyTrackToV1Panel();
 
     // Loading one row's file into the panels and saving them back.
     bool ReadFileTags(const QString& Path);
+    // Whether the last ReadFileTags could not open its file (and said so).
+    bool FileReadFailed = false;
     bool ReadItemTags(int Row);
     bool SaveItemV1(int Row);
     bool SaveItemV2(int Row);
@@ -178,6 +182,9 @@ public:
     void LoadCurrentItem();
     // No row current: panels cleared, the one-file commands disabled.
     void ShowNoCurrentItem();
+    // The current row's file cannot be read: the same empty panels and
+    // disabled commands, the row staying current.
+    void ShowUnreadableItem();
 
     // The engine's 8-bit text (an ID3v1 field, the play length), deleted
     // once copied. ID3v2 text goes through TextRoutines' V2FullText.

@@ -63,7 +63,8 @@ bool TMainForm::ReadFileTags(const QString& Path)
     bool found = false;
     TagFile->Reset();
     TagFile->SetFileName(PathBytes(Path).constData());
-    if (TagFile->ReadTags()) {
+    FileReadFailed = !TagFile->ReadTags();
+    if (!FileReadFailed) {
         if (TagFile->HasV1())
             found = true;
         else
@@ -150,6 +151,13 @@ void TMainForm::LoadCurrentItem()
     const bool importing = UseImport->isChecked() && !ImportCB->currentText().isEmpty();
 
     DeleteBtn->setEnabled(ReadItemTags(row));
+    if (FileReadFailed) {
+        // The file is gone or unreadable, and its box has said so: the
+        // panels show no file, and nothing offers to save, delete or rename
+        // one, so neither a guessed tag nor a second box follows.
+        ShowUnreadableItem();
+        return;
+    }
 
     if (TagFile->HasV1()) {
         hasID3v1Bmp->setPixmap(TagBitmaps[0]);
@@ -190,5 +198,15 @@ void TMainForm::LoadCurrentItem()
 
     FileLoaded->setText(PathShown(caption));
     ClipV1Panel();
+    TagFile->CloseFile();
+}
+
+void TMainForm::ShowUnreadableItem()
+{
+    ClearPanels();   // with the "no tag" pictures and grey version labels
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             SaveBtn, DeleteBtn, RenameBtn, DeleteID3v1Btn, DeleteID3v2Btn})
+        button->setEnabled(false);
+    FileLoaded->setText(QStringLiteral("No File Loaded!"));
     TagFile->CloseFile();
 }

@@ -341,8 +341,9 @@ void TMainForm::V1PanelToTag()
     TagFile->SetV1Album(ToLatin1Bytes(Album->text()).constData());
     TagFile->SetV1Year(ToLatin1Bytes(Year->currentText()).constData());
     // The block's track byte holds 1 to 255; a larger number (an imported
-    // "300") would wrap around to some other track, so it is left out.
-    const int track = StrToIntDef(TrimLow(Track->text()), 0);
+    // "300") would wrap around to some other track, so it is left out. A
+    // pasted "1/3" is track 1: the total has no place in the block.
+    const int track = StrToIntDef(TrackNumberPart(Track->text()), 0);
     if (track > 0 && track <= 255)
         TagFile->SetV1Track(static_cast<std::uint8_t>(track));
     TagFile->SetV1Genre(GetV1GenreIndex());
@@ -430,9 +431,11 @@ void TMainForm::TagToV2Panel()
     // The box holds four characters: the year of a version-4 recording time.
     YearV2->setEditText(text(Field::Year, V2FieldLimit));
 
+    // Padding touches only the number in front of a total ("1/3" shows as
+    // "01/3"); the frame itself keeps its text unless the field is edited.
     QString track = text(Field::Track, V2FieldLimit);
-    if (PadTrack->isChecked() && track.size() == 1 && StrToIntDef(track, 0) > 0)
-        track.prepend(QLatin1Char('0'));
+    if (PadTrack->isChecked())
+        track = PaddedTrack(track);
     TrackV2->setText(track);
 
     QString comment = text(Field::Comment, V2CommentLimit);
@@ -459,6 +462,30 @@ void TMainForm::TagToV2Panel()
 
 // ---------------------------------------------------------------- copies between the panels
 
+// The ID3v1 track is a number of two digits at most: "1/3" gives 1 (01 with
+// PadTrack, as a load shows it). A track text that holds no such number
+// ("/3", "x/3", "0", "150") leaves the ID3v1 track as it was, so that the
+// next save does not clear a track the copy could not read; an empty one
+// empties the field like every other empty field of the copy.
+void TMainForm::CopyTrackToV1Panel()
+{
+    if (TrimLow(TrackV2->text()).isEmpty()) {
+        Track->clear();
+        return;
+    }
+    const QString number = TrackNumberPart(TrackV2->text());
+    bool digits = !number.isEmpty();
+    for (const QChar c : number)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int track = digits && number.size() <= 3 ? number.toInt() : 0;
+    if (track < 1 || track > 99)
+        return;
+    QString shown = QString::number(track);
+    if (PadTrack->isChecked())
+        shown = PaddedTrack(shown);
+    Track->setText(shown);
+}
+
 void TMainForm::v2tov1BtnClick(QObject* /*Sender*/)
 {
     // The ID3v1 panel shows what its 8-bit block will hold.
@@ -466,7 +493,7 @@ void TMainForm::v2tov1BtnClick(QObject* /*Sender*/)
     Artist->setText(AsV1Text(ArtistV2->text()));
     Album->setText(AsV1Text(AlbumV2->text()));
     Year->setEditText(AsV1Text(YearV2->currentText()));
-    Track->setText(AsV1Text(TrackV2->text()));
+    CopyTrackToV1Panel();
 
     const unsigned char genre = ID3_Tag::GenreIndex(ToLatin1Bytes(GenreV2->currentText()).constData());
     SelectV1Genre(genre);

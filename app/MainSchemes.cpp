@@ -137,7 +137,8 @@ QString TMainForm::ExpandRenameScheme()
         {"$ALBUM", Album->text(), AlbumV2->text()},
         {"$COMMENT", Comment->text(), CommentV2->toPlainText()},
         {"$YEAR", Year->currentText(), YearV2->currentText()},
-        {"$TRACK", Track->text(), TrackV2->text()},
+        // A track names its number only: "1/3" gives "1", the total stays in the tag.
+        {"$TRACK", TrackNumberPart(Track->text()), TrackNumberPart(TrackV2->text())},
         {"$COMPOSER", QString(), ComposerV2->text()},
         {"$ORIGARTIST", QString(), OrgArtistV2->text()},
         {"$COPYRIGHT", QString(), CopyrightV2->text()},

@@ -93,3 +93,34 @@ void ReplaceChar(QString& text, QChar oldChar, QChar newChar)
 {
     ReplaceAll(text, QString(oldChar), newChar.isNull() ? QString() : QString(newChar));
 }
+
+namespace {
+
+bool IsTrackBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+}  // namespace
+
+QString TrackNumberPart(const QString& track)
+{
+    const qsizetype slash = track.indexOf(QLatin1Char('/'));
+    const QString number = slash < 0 ? track : track.left(slash);
+    qsizetype first = 0;
+    qsizetype last = number.size();
+    while (first < last && IsTrackBlank(number.at(first)))
+        ++first;
+    while (last > first && IsTrackBlank(number.at(last - 1)))
+        --last;
+    return number.mid(first, last - first);
+}
+
+QString PaddedTrack(const QString& track)
+{
+    const qsizetype slash = track.indexOf(QLatin1Char('/'));
+    const qsizetype length = slash < 0 ? track.size() : slash;
+    if (length == 1 && track.at(0) >= QLatin1Char('1') && track.at(0) <= QLatin1Char('9'))
+        return QLatin1Char('0') + track;
+    return track;
+}

@@ -43,4 +43,13 @@ void ReplaceAll(QString& text, const QString& pattern, const QString& replacemen
 // Every `oldChar` becomes `newChar`; a NUL `newChar` deletes them instead.
 void ReplaceChar(QString& text, QChar oldChar, QChar newChar);
 
+// The track number of a track text: what stands before its first "/", without
+// the blanks and control characters around it ("1/3" gives "1", "/3" the empty
+// text). The total behind the "/" belongs to the ID3v2 frame alone.
+QString TrackNumberPart(const QString& track);
+// The track text as PadTrack shows it: a number part of exactly one digit
+// from 1 to 9 gets a "0" in front ("5" and "5/9" show as "05" and "05/9");
+// every other text stays as it is.
+QString PaddedTrack(const QString& track);
+
 #endif

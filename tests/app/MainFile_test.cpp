@@ -108,7 +108,7 @@ TEST_F(FileTest, VanishedFileIsReportedAndLeavesThePanelsEmpty)
     EXPECT_FALSE(MainForm->DeleteBtn->isEnabled());
     EXPECT_FALSE(MainForm->DeleteID3v1Btn->isEnabled());
     EXPECT_FALSE(MainForm->DeleteID3v2Btn->isEnabled());
-    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("gone.mp3"));
+    EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
 
     // Saving it fails with its own box, once per enabled version.
     boxes.clear();

@@ -183,7 +183,7 @@ TEST_F(PanelsTest, V2TrackPaddingAndUtf8Frames)
         const char* trck;
         const char* shown;
     };
-    const Case cases[] = {{"5", "05"}, {"0", "0"}, {"5/9", "5/9"}, {"12", "12"}};
+    const Case cases[] = {{"5", "05"}, {"0", "0"}, {"5/9", "05/9"}, {"12", "12"}};
     MainForm->PadTrack->setChecked(true);
     for (const Case& c : cases) {
         tag()->ClearV2();
@@ -216,13 +216,12 @@ TEST_F(PanelsTest, CopyingToTheV1PanelClipsAndMapsTheGenre)
         EXPECT_GE(MainForm->Genre->currentIndex(), 0);
     }
     EXPECT_EQ(MainForm->Title->text(), QString(30, QLatin1Char('x')));
-    EXPECT_EQ(MainForm->Track->text(), QStringLiteral("5/"));
+    EXPECT_EQ(MainForm->Track->text(), QStringLiteral("05"));   // PadTrack is on
     EXPECT_EQ(MainForm->Year->currentText(), QStringLiteral("1999"));
 
-    // "5/" is no number: no track bytes, the comment keeps 30 bytes.
     tag()->ClearV1();
     MainForm->V1PanelToTag();
-    EXPECT_EQ(tag()->V1Block[126], 0);
+    EXPECT_EQ(tag()->V1Block[126], 5);
 }
 
 TEST_F(PanelsTest, CopyingToTheV2PanelKeepsTheOtherFields)

@@ -228,7 +228,7 @@ TEST_F(SchemesTest, RenameSchemeExpandsEveryMacro)
     f->GenreV2->setEditText(U("g"));
     f->RenScheme->setEditText(U("$TITLE|$ARTIST|$ALBUM|$COMMENT|$YEAR|$TRACK|$COMPOSER|$ORIGARTIST|"
                                 "$COPYRIGHT|$URL|$ENCODEDBY|$GENRE"));
-    EXPECT_EQ(f->ExpandRenameScheme(), U("t|a|al|c|1999|7/9|co|oa|cr|u|e|g"));
+    EXPECT_EQ(f->ExpandRenameScheme(), U("t|a|al|c|1999|7|co|oa|cr|u|e|g"));
 
     // The ID3v1 panel stands in for the six macros it has.
     for (QLineEdit* edit : {f->TitleV2, f->ArtistV2, f->AlbumV2, f->TrackV2})

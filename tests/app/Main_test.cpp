@@ -145,7 +145,7 @@ TEST_F(MainFormTest, FirstStartShowsTheDesignedState)
     EXPECT_TRUE(MainForm->ID3v2CB->isChecked());
     EXPECT_TRUE(MainForm->UseImport->isChecked());
     EXPECT_EQ(MainForm->Genre->currentIndex(), -1);
-    EXPECT_TRUE(MainForm->SaveBtn->isDefault());
+    EXPECT_FALSE(MainForm->SaveBtn->isDefault());   // Enter saves nothing
     EXPECT_FALSE(MainForm->DebugBtn->isVisible());
     EXPECT_TRUE(MainForm->acceptDrops());
 
