@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------- tables
@@ -312,12 +313,21 @@ public:
     std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
     int64_t V2AreaFileLength;           // the file's length when V2Area was read
     int FailureErrno;                   // see GetFailureErrno
-    const char* FailureText;            // a static text or null
+    std::string FailureText;            // empty when errno says it all
+    // What the last read of the tag area saw, for the check that nobody has
+    // changed the file between a save's read and its write: the number of
+    // bytes read from offset 0 and a digest of them, taken while
+    // V2AreaFileLength is 0 or more.
+    int32_t V2ReadBytes;
+    uint64_t V2ReadDigest;
+    void NoteV2AreaRead(const unsigned char* bytes, size_t count);
+    static uint64_t AreaDigest(const unsigned char* bytes, size_t count);
 
 private:
-    // Creates (or empties) a side file for an export and returns its handle,
-    // or -1; never the file this object reads from.
-    int CreateSideFile(const char* path) const;
+    // Opens a side file for an export, created or emptied, and returns its
+    // handle, or -1 with the cause noted; never through a symbolic link, never
+    // anything but a regular file, never the file this object reads from.
+    int CreateSideFile(const char* path);
 };
 
 #endif
