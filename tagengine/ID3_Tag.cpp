@@ -194,8 +194,14 @@ int ID3_Tag::CreateSideFile(const char* path)
         fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        // Named by what stands there when that is why (a FIFO without a
+        // reader refuses with ENXIO, a link with ELOOP).
         const int error = errno;
-        NoteFailure(error, error == ELOOP ? "the side file is a symbolic link" : nullptr);
+        struct stat there;
+        const bool exists = ::lstat(path, &there) == 0;
+        NoteFailure(error, exists && S_ISLNK(there.st_mode)   ? "the side file is a symbolic link"
+                           : exists && !S_ISREG(there.st_mode) ? "the side file is not a regular file"
+                                                               : nullptr);
         return -1;
     }
     struct stat side;
