@@ -9,7 +9,7 @@ packages=(
   xvfb xauth
   lame ffmpeg sox python3-mutagen libtag1-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev file
-  libattr1-dev libacl1-dev attr acl strace
+  libattr1-dev libacl1-dev attr acl strace exfatprogs exfat-fuse fuse3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -599,6 +600,50 @@ TEST_F(FullDisk, EverySaveThatCannotFinishLeavesTheFileAsItWas)
         }
         EXPECT_EQ(Names(mountPoint.Path()), (std::vector<std::string>{"filler", "song.mp3"}));
     }
+}
+
+// ---------------------------------------------------------------- FUSE exFAT
+
+// No unnamed temporary files, no ACLs, no extended attributes, no owners:
+// the copy takes a hidden name and nothing of it is left.
+TEST(ExfatMount, EverySavePathWorksAndLeavesNothingBeside)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "mounting an exFAT image needs root";
+    ScratchDir work;
+    const std::string image = work.File("image");
+    const std::string mountPoint = work.File("mnt");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    if (!RunShell("truncate -s 16M '" + image + "' && mkfs.exfat '" + image + "'"))
+        GTEST_SKIP() << "mkfs.exfat is missing (package exfatprogs)";
+    std::string loop;
+    if (FILE* out = ::popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r")) {
+        char line[256];
+        if (std::fgets(line, sizeof line, out))
+            loop = line;
+        ::pclose(out);
+    }
+    while (!loop.empty() && (loop.back() == '\n' || loop.back() == ' '))
+        loop.pop_back();
+    if (loop.empty())
+        GTEST_SKIP() << "no loop device on this machine";
+    if (!RunShell("mount.exfat-fuse '" + loop + "' '" + mountPoint + "'")) {
+        RunShell("losetup -d '" + loop + "'");
+        GTEST_SKIP() << "mount.exfat-fuse is missing or FUSE is not allowed here (package exfat-fuse)";
+    }
+    const std::string file = mountPoint + "/song.mp3";
+    for (Save s : {Save::InPlace, Save::InPlaceOffGrid, Save::Growing, Save::DeleteTag, Save::V1Save}) {
+        SCOPED_TRACE(NameOf(s));
+        const Bytes original = Original(s);
+        WriteFile(file, original);
+        std::string why;
+        EXPECT_TRUE(RunSave(s, file, &why)) << why;
+        ExpectSaved(s, file, original);
+        EXPECT_EQ(Names(mountPoint), std::vector<std::string>{"song.mp3"});
+    }
+    crt::WaitForReleases();
+    RunShell("umount '" + mountPoint + "'");
+    RunShell("losetup -d '" + loop + "'");
 }
 
 // ---------------------------------------------------------------- killed half way
