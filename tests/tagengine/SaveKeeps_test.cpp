@@ -639,9 +639,11 @@ TEST(ExfatMount, EverySavePathWorksAndLeavesNothingBeside)
         std::string why;
         EXPECT_TRUE(RunSave(s, file, &why)) << why;
         ExpectSaved(s, file, original);
+        // FUSE keeps a replaced file that is still open under a hidden name
+        // of its own until it is let go of.
+        crt::WaitForReleases();
         EXPECT_EQ(Names(mountPoint), std::vector<std::string>{"song.mp3"});
     }
-    crt::WaitForReleases();
     RunShell("umount '" + mountPoint + "'");
     RunShell("losetup -d '" + loop + "'");
 }
@@ -703,9 +705,10 @@ TEST(SaveFlush, EveryInPlaceWriteIsOnDiskBeforeItReportsSuccess)
     ASSERT_GT(n, 0);
     self[n] = '\0';
     const std::string log = dir.File("trace");
-    ASSERT_TRUE(RunShell("QUILLIN_FLUSH_FILE='" + file + "' strace -f -qq -e trace=pwrite64,ftruncate,fdatasync,fsync -o '"
+    ASSERT_TRUE(RunShell("ASAN_OPTIONS=detect_leaks=0 QUILLIN_FLUSH_FILE='" + file + "' strace -f -qq -e trace=pwrite64,ftruncate,fdatasync,fsync -o '"
                     + log + "' '" + self + "' --gtest_filter=SaveFlush.DISABLED_InPlaceWrites --gtest_also_run_disabled_tests"));
     // Each change of the file (two writes and a cut) is followed by a flush.
+    // (LeakSanitizer cannot run under strace, hence its option above.)
     std::vector<std::string> calls;
     const Bytes text = ReadFile(log);
     std::string line;
