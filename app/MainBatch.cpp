@@ -9,9 +9,14 @@
 
 #include "ID3_Tag.h"
 
+#include <cstring>
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QPlainTextEdit>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -82,6 +87,51 @@ void TMainForm::ReselectCurrentItem(QWidget* StartedBy)
     FileList->viewport()->update();
 }
 
+// ---------------------------------------------------------------- the file batch
+
+void TMainForm::BeginFileBatch()
+{
+    EndFileBatch();
+    FileBatch = std::make_unique<crt::ReplaceBatch>();
+    TagFile->Batch = FileBatch.get();
+}
+
+void TMainForm::EndFileBatch()
+{
+    if (!FileBatch)
+        return;
+    TagFile->CloseFile();
+    TagFile->Batch = nullptr;
+    FileBatch->Commit();
+    const std::unique_ptr<crt::ReplaceBatch> batch = std::move(FileBatch);
+
+    // The rows showed what was read before their files were replaced.
+    const std::set<std::string> replaced(batch->Replaced().begin(), batch->Replaced().end());
+    for (int row = 0; !replaced.empty() && row < FileList->topLevelItemCount(); ++row) {
+        const QByteArray path = NativePath(GetItemPath(row));
+        if (!replaced.count(path.toStdString()))
+            continue;
+        TagFile->Reset();
+        TagFile->SetFileName(path.constData());
+        TagFile->ReadTags();
+        UpdateListItem(row);
+    }
+    TagFile->CloseFile();
+
+    if (batch->Failures().empty())
+        return;
+    QString text = QStringLiteral("These files were not changed:\n");
+    for (const crt::ReplaceBatch::Failure& failure : batch->Failures()) {
+        const QString cause = !failure.text.empty() ? QString::fromStdString(failure.text)
+                              : failure.error        ? QString::fromLocal8Bit(std::strerror(failure.error))
+                                                     : QString();
+        text += QStringLiteral("\n") + QFile::decodeName(QByteArray::fromStdString(failure.path));
+        if (!cause.isEmpty())
+            text += QStringLiteral(": ") + cause;
+    }
+    ShowMessage(text);
+}
+
 // ---------------------------------------------------------------- Save
 
 void TMainForm::SaveBtnClick(QObject* /*Sender*/)
@@ -118,6 +168,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
     if (several) {
         SaveCursor();
         Screen->SetCursor(crHourGlass);
+        BeginFileBatch();
         const bool ignoreTags = IgnoreID3->isChecked();
         for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = FileList->topLevelItem(i);
@@ -149,6 +200,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
             }
             item->setSelected(false);
         }
+        EndFileBatch();
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
@@ -183,6 +235,8 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
 
     SaveCursor();
     Screen->SetCursor(crHourGlass);
+    if (several)
+        BeginFileBatch();
     for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = FileList->topLevelItem(i);
         if (!item->isSelected())
@@ -203,6 +257,7 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
         UpdateListItem(i);
         item->setSelected(false);
     }
+    EndFileBatch();
     RestoreCursor();
 
     if (!several) {
@@ -329,6 +384,7 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
     else if (edits[tag])
         text = edits[tag]->text();
 
+    BeginFileBatch();
     for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = FileList->topLevelItem(i);
         if (!item->isSelected())
@@ -363,6 +419,7 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
         else
             SaveItemV2(i);
     }
+    EndFileBatch();
     EndBatchBeep();
     if (IsRow(CurrentItem))
         LoadCurrentItem();

@@ -126,6 +126,8 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
         return;
     SaveCursor();
     Screen->SetCursor(crHourGlass);
+    if (selected > 1)
+        BeginFileBatch();
     for (int i = 0; i < FileList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = FileList->topLevelItem(i);
         if (!item->isSelected())
@@ -144,6 +146,7 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
             FileList->viewport()->update();
         }
     }
+    EndFileBatch();
     FileList->viewport()->update();
     if (IsRow(CurrentItem))
         LoadCurrentItem();

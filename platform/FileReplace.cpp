@@ -14,7 +14,9 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace crt {
@@ -171,6 +173,7 @@ bool FileReplacement::Begin(const char* path)
 {
     Discard();
     target_.clear();
+    given_ = path ? path : "";
     kept_.clear();
     Fail(0, nullptr);
     sealed_ = false;
@@ -190,6 +193,7 @@ bool FileReplacement::Begin(const char* path)
         return Fail(0, "the file is not a regular file");
     target_ = resolved;
     device_ = static_cast<uint64_t>(st.st_dev);
+    inode_ = static_cast<uint64_t>(st.st_ino);
     return CreateTemp(FolderOf(target_));
 }
 
@@ -484,6 +488,151 @@ void FileReplacement::Discard()
 bool FileReplacement::Commit()
 {
     return Seal(true) && Install(true);
+}
+
+// ---------------------------------------------------------------- batches
+
+namespace {
+
+// The most copies a batch holds open (two handles each) before it commits
+// them by itself.
+constexpr size_t MaxPending = 200;
+
+// File systems whose syncfs puts every file's data and metadata on disk.
+// FUSE passes no syncfs on to its daemon, and network file systems flush
+// what the client holds only; there each copy is flushed on its own.
+bool SyncfsReachesDisk(int handle)
+{
+    struct statfs fs;
+    if (::fstatfs(handle, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0xF2F52010UL:  // F2FS
+    case 0x01021994UL:  // tmpfs: nothing to put on disk
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ReplaceBatch::~ReplaceBatch()
+{
+    Commit();
+}
+
+void ReplaceBatch::Fail(const std::string& path, int error, const std::string& text)
+{
+    failures_.push_back({path, error, text});
+}
+
+void ReplaceBatch::Add(std::unique_ptr<FileReplacement> copy)
+{
+    if (!copy)
+        return;
+    pendingFiles_.insert({copy->Device(), copy->Inode()});
+    pending_.push_back(std::move(copy));
+    if (pending_.size() >= MaxPending)
+        Commit();
+}
+
+bool ReplaceBatch::DeferFlush(int handle, const char* path)
+{
+    struct stat st;
+    if (handle < 0 || ::fstat(handle, &st) != 0 || !SyncfsReachesDisk(handle))
+        return false;
+    const auto device = static_cast<uint64_t>(st.st_dev);
+    for (Deferred& d : deferred_) {
+        if (d.device == device) {
+            d.paths.push_back(path ? path : "");
+            return true;
+        }
+    }
+    const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    deferred_.push_back({device, copy, {path ? path : ""}});
+    return true;
+}
+
+bool ReplaceBatch::Pending(const char* path) const
+{
+    struct stat st;
+    if (pendingFiles_.empty() || !path || ::stat(path, &st) != 0)
+        return false;
+    return pendingFiles_.count({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) != 0;
+}
+
+bool ReplaceBatch::Commit()
+{
+    const size_t failedBefore = failures_.size();
+    // 1. Every copy on disk before the first rename: one syncfs per file
+    //    system where that suffices (the in-place writes left to the batch
+    //    go with it), else a flush of each copy.
+    std::map<uint64_t, int> syncfsBy;  // device -> a handle on it
+    for (const Deferred& d : deferred_)
+        syncfsBy[d.device] = d.handle;
+    std::vector<bool> flushed(pending_.size(), false);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        FileReplacement& copy = *pending_[i];
+        if (syncfsBy.count(copy.Device()) || SyncfsReachesDisk(copy.Handle())) {
+            syncfsBy.emplace(copy.Device(), copy.Handle());
+            continue;
+        }
+        flushed[i] = StepAllowed(ReplaceStep::SyncTemp) && ::fsync(copy.Handle()) == 0;
+        if (!flushed[i]) {
+            Fail(copy.GivenPath(), errno, "");
+            copy.Discard();
+        }
+    }
+    std::map<uint64_t, int> syncfsError;  // device -> errno, 0 when flushed
+    for (const auto& [device, handle] : syncfsBy) {
+        const bool ok = StepAllowed(ReplaceStep::SyncTemp) && ::syncfs(handle) == 0;
+        syncfsError[device] = ok ? 0 : errno;
+    }
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        FileReplacement& copy = *pending_[i];
+        const auto found = syncfsError.find(copy.Device());
+        if (!flushed[i] && found != syncfsError.end()) {
+            flushed[i] = found->second == 0;
+            if (!flushed[i]) {
+                Fail(copy.GivenPath(), found->second, "");
+                copy.Discard();
+            }
+        }
+    }
+    for (Deferred& d : deferred_) {
+        const int error = syncfsError[d.device];
+        if (error != 0) {
+            for (const std::string& path : d.paths)
+                Fail(path, error, "the change was written but could not be flushed to disk");
+        }
+        ::close(d.handle);
+    }
+    deferred_.clear();
+
+    // 2. Each copy into its file's place, 3. each folder flushed once.
+    std::set<std::string> folders;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        FileReplacement& copy = *pending_[i];
+        if (!flushed[i])
+            continue;
+        if (copy.Install(false)) {
+            replaced_.push_back(copy.GivenPath());
+            folders.insert(copy.Folder());
+        } else {
+            Fail(copy.GivenPath(), copy.Errno(), copy.Failure());
+        }
+    }
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+    pending_.clear();
+    pendingFiles_.clear();
+    return failures_.size() == failedBefore;
 }
 
 }  // namespace crt

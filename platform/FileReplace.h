@@ -17,7 +17,11 @@
 #define QUILLIN_FILEREPLACE_H
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace crt {
 
@@ -65,6 +69,8 @@ public:
     void Discard();
 
     const std::string& TargetPath() const { return target_; }
+    // The path as Begin was given it (a link stays a link here).
+    const std::string& GivenPath() const { return given_; }
     // The temporary file's name while it has one (empty for an unnamed one).
     const std::string& TempPath() const { return temp_; }
     // The folder the target lives in.
@@ -72,6 +78,7 @@ public:
     // The file system of the target (st_dev) and the temporary file's handle,
     // for a caller that flushes several replacements together.
     uint64_t Device() const { return device_; }
+    uint64_t Inode() const { return inode_; }
     int Handle() const { return fd_; }
 
     // Why the last step failed: the errno of the failing call (0 when none
@@ -90,6 +97,7 @@ private:
     bool WriteBack();
 
     std::string target_;
+    std::string given_;
     std::string temp_;
     std::string kept_;
     std::string failure_;
@@ -97,8 +105,71 @@ private:
     int old_ = -1;  // the target, held from Seal to be let go of after the rename
     int errno_ = 0;
     uint64_t device_ = 0;
+    uint64_t inode_ = 0;
     bool sealed_ = false;
     bool writeBack_ = false;
+};
+
+// Several replacements put in place together, for a command that rewrites
+// many files: each keeps the guarantee of one replacement (its name holds
+// the whole old or the whole new file at every instant, and when Commit
+// returns every new file is on disk), with fewer flushes. The copies are
+// flushed together before the first rename: one syncfs for each file system
+// that flushes through it, a flush of each copy on the others (FUSE, network
+// file systems); then each copy is renamed into place; then each folder is
+// flushed once. In-place writes of the batch may leave their flush to the
+// same syncfs.
+class ReplaceBatch {
+public:
+    // A file the batch could not change (or, for an in-place write, could
+    // not put on disk), and why.
+    struct Failure {
+        std::string path;
+        int error;
+        std::string text;
+    };
+
+    ReplaceBatch() = default;
+    ~ReplaceBatch();  // commits whatever is pending
+    ReplaceBatch(const ReplaceBatch&) = delete;
+    ReplaceBatch& operator=(const ReplaceBatch&) = delete;
+
+    // Takes over a sealed replacement (Seal(false)); it is put in place by
+    // the next Commit. A batch holding many pending copies commits them by
+    // itself, so that it never holds more open files than a process may.
+    void Add(std::unique_ptr<FileReplacement> copy);
+
+    // For an in-place write through `handle` to `path`: true when the batch
+    // takes over its flush (a syncfs at Commit), false when the caller must
+    // flush it itself now.
+    bool DeferFlush(int handle, const char* path);
+
+    // Whether a replacement of the file `path` names is pending: a write to
+    // it must wait for the Commit, or it would work on the old file.
+    bool Pending(const char* path) const;
+
+    // Flushes, renames and flushes the folders of everything pending. False
+    // when some file could not be changed (see Failures).
+    bool Commit();
+
+    // Every file not changed since the batch began, in the order met.
+    const std::vector<Failure>& Failures() const { return failures_; }
+    // The files replaced so far.
+    const std::vector<std::string>& Replaced() const { return replaced_; }
+
+private:
+    struct Deferred {
+        uint64_t device;
+        int handle;  // a duplicate, for the syncfs
+        std::vector<std::string> paths;
+    };
+    void Fail(const std::string& path, int error, const std::string& text);
+
+    std::vector<std::unique_ptr<FileReplacement>> pending_;
+    std::set<std::pair<uint64_t, uint64_t>> pendingFiles_;  // device and inode of each target
+    std::vector<Deferred> deferred_;
+    std::vector<Failure> failures_;
+    std::vector<std::string> replaced_;
 };
 
 // Candidate names of temporary files in `folder`, tried from n = 1 upwards

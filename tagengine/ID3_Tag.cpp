@@ -35,7 +35,8 @@ ID3_Tag::ID3_Tag()
       V2AreaFileLength(-1),
       FailureErrno(0),
       V2ReadBytes(0),
-      V2ReadDigest(0)
+      V2ReadDigest(0),
+      Batch(nullptr)
 {
     FileName[0] = '\0';
     ExtHeader->Size = 0;
@@ -249,6 +250,30 @@ void ID3_Tag::NoteFailure(int errnoValue, const char* text)
 {
     FailureErrno = errnoValue;
     FailureText = text ? text : "";
+}
+
+void ID3_Tag::SettleBatch()
+{
+    // A write to a file whose replacement is still pending would work on the
+    // old file and be lost under the new one. What this object read of the
+    // file before is then out of date: the writers' check that the file is
+    // unchanged since the read refuses it rather than write stale data.
+    if (Batch && Batch->Pending(FileName)) {
+        CloseFile();
+        Batch->Commit();
+    }
+}
+
+int ID3_Tag::FlushWritten()
+{
+    if (Batch && Batch->DeferFlush(FileHandle, FileName))
+        return 0;
+    return crt::Flush(FileHandle);
+}
+
+bool ID3_Tag::ReplacementPending() const
+{
+    return Batch && Batch->Pending(FileName);
 }
 
 uint64_t ID3_Tag::AreaDigest(const unsigned char* bytes, size_t count)

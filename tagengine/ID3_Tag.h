@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace crt {
+class ReplaceBatch;
+}
+
 // ---------------------------------------------------------------- tables
 
 // 148 ID3v1 genre names in 20-byte NUL-padded rows; the row is the genre number.
@@ -322,6 +326,20 @@ public:
     uint64_t V2ReadDigest;
     void NoteV2AreaRead(const unsigned char* bytes, size_t count);
     static uint64_t AreaDigest(const unsigned char* bytes, size_t count);
+    // A batch of the file layer (null: none) that takes the writes of a
+    // command over many files: a rewrite is prepared and left to the batch
+    // to put in place (the write returns true once the copy is complete and
+    // sealed; the file changes at the batch's Commit), and an in-place write
+    // leaves its flush to it. Reset leaves it as it is.
+    crt::ReplaceBatch* Batch;
+    // Commits the batch first when it holds a replacement of this file, so
+    // that a write works on the file as it will be (see ID3_Tag.cpp).
+    void SettleBatch();
+    // Flushes an in-place write through the open handle, or leaves that to
+    // the batch: 0 on success, -1 with errno set.
+    int FlushWritten();
+    // Whether the batch holds a replacement of this file not yet in place.
+    bool ReplacementPending() const;
 
 private:
     // Opens a side file for an export, created or emptied, and returns its

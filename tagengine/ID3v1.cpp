@@ -128,7 +128,7 @@ bool PutBlock(ID3_Tag& tag, const unsigned char* block, int64_t at, bool overwri
     errno = 0;
     bool ok = crt::WriteAt(tag.FileHandle, block, BlockSize, at) == BlockSize;
     int error = errno ? errno : ENOSPC;
-    if (ok && crt::Flush(tag.FileHandle) != 0) {
+    if (ok && tag.FlushWritten() != 0) {
         ok = false;
         error = errno;
     }
@@ -154,6 +154,7 @@ void KeepReadLength(ID3_Tag& tag, int64_t before)
 
 bool ID3_Tag::WriteV1()
 {
+    SettleBatch();
     const int32_t saved = ClearReadOnly();
     bool ok = false;
     if (OpenReadWrite()) {
@@ -197,6 +198,7 @@ bool ID3_Tag::DeleteV1()
 {
     if (!HasV1())
         return true;
+    SettleBatch();
     const int32_t saved = ClearReadOnly();
     bool ok = false;
     if (OpenReadWrite()) {
@@ -207,7 +209,7 @@ bool ID3_Tag::DeleteV1()
         if (!ProbeV1()) {
             ok = true;
             ClearV1();
-        } else if (crt::ChangeSize(FileHandle, FileLength - BlockSize) == 0 && crt::Flush(FileHandle) == 0) {
+        } else if (crt::ChangeSize(FileHandle, FileLength - BlockSize) == 0 && FlushWritten() == 0) {
             ok = true;
             ClearV1();
         } else {

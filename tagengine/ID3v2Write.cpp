@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -310,7 +311,8 @@ bool Unchanged(ID3_Tag& tag, int64_t readLength)
 // same object compares with that.
 void RememberWritten(ID3_Tag& tag, const std::vector<unsigned char>& area)
 {
-    const int64_t length = tag.IsOpen ? crt::FileLength(tag.FileHandle) : -1;
+    // A file whose copy waits in a batch has the length the copy gives it.
+    const int64_t length = tag.IsOpen ? crt::FileLength(tag.FileHandle) : tag.FileLength;
     tag.V2AreaFileLength = length;
     if (length >= 0)
         tag.NoteV2AreaRead(area.data(), area.size());
@@ -322,7 +324,7 @@ bool NoteCopyFailure(ID3_Tag& tag, const crt::FileReplacement& copy)
     return false;
 }
 
-bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
+bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize, int32_t savedAttributes)
 {
     if (!tag.IsOpen)
         tag.OpenRead();
@@ -346,7 +348,8 @@ bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
 
     // The copy is made beside the file and only takes its place once it is
     // whole and on disk; until then the file is not touched.
-    crt::FileReplacement copy;
+    auto held = std::make_unique<crt::FileReplacement>();
+    crt::FileReplacement& copy = *held;
     if (!copy.Begin(tag.FileName))
         return NoteCopyFailure(tag, copy);
     if (area) {
@@ -364,6 +367,18 @@ bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
     if (copy.CopyRest(tag.FileHandle, tag.V2TagSize) < 0)
         return NoteCopyFailure(tag, copy);
     tag.CloseFile();
+    if (tag.Batch) {
+        // The copy takes the file's mode when it is sealed: the read-only
+        // attribute lifted for the rewrite goes back first.
+        tag.RestoreAttributes(savedAttributes);
+        if (!copy.Seal(false))
+            return NoteCopyFailure(tag, copy);
+        const int64_t newLength = areaSize + (length - tag.V2TagSize);
+        tag.Batch->Add(std::move(held));
+        tag.V2TagSize = areaSize;
+        tag.FileLength = static_cast<int32_t>(newLength);
+        return true;
+    }
     if (!copy.Commit())
         return NoteCopyFailure(tag, copy);
     tag.V2TagSize = areaSize;
@@ -380,7 +395,7 @@ bool RewriteFile(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
     if (areaSize < 0)
         return false;
     const int32_t saved = tag.ClearReadOnly();
-    const bool ok = CopyBehindArea(tag, area, areaSize);
+    const bool ok = CopyBehindArea(tag, area, areaSize, saved);
     tag.RestoreAttributes(saved);
     return ok;
 }
@@ -404,7 +419,7 @@ bool WriteInPlace(ID3_Tag& tag, const std::vector<unsigned char>& bytes, int32_t
     errno = 0;
     bool ok = crt::WriteAt(tag.FileHandle, bytes.data(), area, 0) == area;
     int error = errno ? errno : ENOSPC;
-    if (ok && crt::Flush(tag.FileHandle) != 0) {
+    if (ok && tag.FlushWritten() != 0) {
         ok = false;
         error = errno;
     }
@@ -458,6 +473,7 @@ bool ID3_Tag::WriteV2()
         NoteFailure(0, GetV2Refusal());
         return false;
     }
+    SettleBatch();
     // The length the tag was read at: the file must still have it when the
     // write begins (see Unchanged). -1 when nothing was read.
     const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
@@ -480,8 +496,9 @@ bool ID3_Tag::WriteV2()
     if (opened) {
         ok = WriteIntoOpenFile(*this, readLength);
         // A handle still open was measured when it was opened (a rewrite
-        // opens the new file again), and a write in place keeps the length.
-        if (!IsOpen)
+        // opens the new file again), and a write in place keeps the length;
+        // a copy waiting in a batch has set the length it gives the file.
+        if (!IsOpen && !ReplacementPending())
             RefreshFileLength();
         CloseFile();
     }
@@ -521,6 +538,7 @@ bool ID3_Tag::ExportV2(const char* path)
 
 bool ID3_Tag::DeleteV2()
 {
+    SettleBatch();
     if (!IsOpen)
         OpenRead();
     if (!IsOpen) {
@@ -537,7 +555,8 @@ bool ID3_Tag::DeleteV2()
         return false;
     if (!RewriteWithTagArea(0))
         return false;
-    RefreshFileLength();
+    if (!ReplacementPending())
+        RefreshFileLength();
     CloseFile();
     ClearV2();
     return true;
