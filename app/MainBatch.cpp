@@ -105,11 +105,14 @@ void TMainForm::EndFileBatch()
     FileBatch->Commit();
     const std::unique_ptr<crt::ReplaceBatch> batch = std::move(FileBatch);
 
-    // The rows showed what was read before their files were replaced.
-    const std::set<std::string> replaced(batch->Replaced().begin(), batch->Replaced().end());
-    for (int row = 0; !replaced.empty() && row < FileList->topLevelItemCount(); ++row) {
+    // The rows showed what was read before their files were replaced, or
+    // what the pass meant to write into a file that could not be changed.
+    std::set<std::string> touched(batch->Replaced().begin(), batch->Replaced().end());
+    for (const crt::ReplaceBatch::Failure& failure : batch->Failures())
+        touched.insert(failure.path);
+    for (int row = 0; !touched.empty() && row < FileList->topLevelItemCount(); ++row) {
         const QByteArray path = NativePath(GetItemPath(row));
-        if (!replaced.count(path.toStdString()))
+        if (!touched.count(path.toStdString()))
             continue;
         TagFile->Reset();
         TagFile->SetFileName(path.constData());

@@ -4,6 +4,7 @@
 
 #include "Options.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -113,6 +114,40 @@ TEST_F(SaveKeepsWindows, EverySavePathKeepsAttributesAclAndHardLinks)
     MainForm->CreateID3v1Click(MainForm->CreateID3v1);
     expectKept("Create ID3v1 from ID3v2");
     EXPECT_NE(FindBytes(ReadFile(alias), B("TAGOld v1")), std::string::npos);
+}
+
+int g_renames = 0;
+int FailSecondRename(crt::ReplaceStep step)
+{
+    return step == crt::ReplaceStep::Rename && ++g_renames == 2 ? EXDEV : 0;
+}
+
+TEST_F(SaveKeepsWindows, ABatchThatCannotReplaceAFileNamesItAndChangesTheOthers)
+{
+    const Bytes tagged = V2Tag(V2Frame("TIT2", TextBody("Old")), 3, 100) + MpegFrames(10);
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        AddFile(name, tagged);
+    MainForm->UseImport->setChecked(false);
+    Select({0, 1, 2});
+    const QString grown = QString(500, QLatin1Char('G'));   // more than the 110-byte area holds
+    MainForm->TitleV2->setText(grown);
+    g_renames = 0;
+    crt::SetReplaceFaultHook(FailSecondRename);
+    AnswerYes();
+    MainForm->ApplyToAllClick(MainForm->TitleV2ATA);
+    crt::SetReplaceFaultHook(nullptr);
+
+    // "Save current ID3 info" is answered Yes: row 0 is saved alone first
+    // (the first rename), then the pass batches the three, row 0 now in
+    // place, and the batch's first rename, row 1's, fails.
+    EXPECT_EQ(ReadFile(dir.File("b.mp3")), tagged);
+    for (const char* name : {"a.mp3", "c.mp3"})
+        EXPECT_NE(FindBytes(ReadFile(dir.File(name)), B(grown.toStdString())), std::string::npos) << name;
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), QStringLiteral("These files were not changed:\n\n") + PathOf("b.mp3") + QStringLiteral(": ")
+                                + QString::fromLocal8Bit(std::strerror(EXDEV)));
+    EXPECT_EQ(MainForm->FileList->SubItem(2, MainForm->ColumnMap[fcTitle]), grown);
+    EXPECT_EQ(MainForm->FileList->SubItem(1, MainForm->ColumnMap[fcTitle]), QStringLiteral("Old"));
 }
 
 }  // namespace
