@@ -12,6 +12,7 @@
 
 #include "DropFiles.h"
 #include "FileListModel.h"
+#include "FileReplace.h"
 #include "Forms.h"
 #include "Screen.h"
 #include "SysUtils.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class ID3_Tag;
 class TBffolder;
@@ -270,6 +272,14 @@ public:
     void ReselectCurrentItem(QWidget* StartedBy);
     void ConvertSelectedTags(const QString& Question, bool FromV2,
                              const std::function<bool(ID3_Tag&)>& Convert);
+    // A pass over several rows gathers TagFile's whole-file rewrites in one
+    // batch of the file layer (crt::ReplaceBatch), begun before the pass and
+    // ended after it: the copies are then flushed together and put in place,
+    // the rows whose files were replaced are read again, and one message
+    // names the files that could not be changed.
+    void BeginFileBatch();
+    void EndFileBatch();
+    std::unique_ptr<crt::ReplaceBatch> FileBatch;
     // ==== end batch commands
 
     // ==== settings, adding files, file information

@@ -10,9 +10,14 @@
 
 #include "ID3_Tag.h"
 
+#include <cstring>
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QPlainTextEdit>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -82,6 +87,54 @@ void TMainForm::ReselectCurrentItem(QWidget* StartedBy)
     FileList->viewport()->update();
 }
 
+// ---------------------------------------------------------------- the file batch
+
+void TMainForm::BeginFileBatch()
+{
+    EndFileBatch();
+    FileBatch = std::make_unique<crt::ReplaceBatch>();
+    TagFile->Batch = FileBatch.get();
+}
+
+void TMainForm::EndFileBatch()
+{
+    if (!FileBatch)
+        return;
+    TagFile->CloseFile();
+    TagFile->Batch = nullptr;
+    FileBatch->Commit();
+    const std::unique_ptr<crt::ReplaceBatch> batch = std::move(FileBatch);
+
+    // The rows showed what was read before their files were replaced, or
+    // what the pass meant to write into a file that could not be changed.
+    std::set<std::string> touched(batch->Replaced().begin(), batch->Replaced().end());
+    for (const crt::ReplaceBatch::Failure& failure : batch->Failures())
+        touched.insert(failure.path);
+    for (int row = 0; !touched.empty() && row < FileList->Count(); ++row) {
+        const QByteArray path = NativePath(GetItemPath(row));
+        if (!touched.count(path.toStdString()))
+            continue;
+        TagFile->Reset();
+        TagFile->SetFileName(path.constData());
+        TagFile->ReadTags();
+        UpdateListItem(row);
+    }
+    TagFile->CloseFile();
+
+    if (batch->Failures().empty())
+        return;
+    QString text = QStringLiteral("These files were not changed:\n");
+    for (const crt::ReplaceBatch::Failure& failure : batch->Failures()) {
+        const QString cause = !failure.text.empty() ? QString::fromStdString(failure.text)
+                              : failure.error        ? QString::fromLocal8Bit(std::strerror(failure.error))
+                                                     : QString();
+        text += QStringLiteral("\n") + PathShown(PathFromBytes(QByteArray::fromStdString(failure.path)));
+        if (!cause.isEmpty())
+            text += QStringLiteral(": ") + cause;
+    }
+    ShowMessage(text);
+}
+
 // ---------------------------------------------------------------- Save
 
 void TMainForm::SaveBtnClick(QObject* /*Sender*/)
@@ -118,6 +171,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
     if (several) {
         SaveCursor();
         Screen->SetCursor(crHourGlass);
+        BeginFileBatch();
         const bool ignoreTags = IgnoreID3->isChecked();
         for (int i = 0; i < FileList->Count(); ++i) {
             if (!FileList->IsSelected(i))
@@ -148,6 +202,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
             }
             FileList->SetSelected(i, false);
         }
+        EndFileBatch();
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
@@ -182,6 +237,8 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
 
     SaveCursor();
     Screen->SetCursor(crHourGlass);
+    if (several)
+        BeginFileBatch();
     for (int i = 0; i < FileList->Count(); ++i) {
         if (!FileList->IsSelected(i))
             continue;
@@ -201,6 +258,7 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
         UpdateListItem(i);
         FileList->SetSelected(i, false);
     }
+    EndFileBatch();
     RestoreCursor();
 
     if (!several) {
@@ -327,6 +385,7 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
     else if (edits[tag])
         text = edits[tag]->text();
 
+    BeginFileBatch();
     for (int i = 0; i < FileList->Count(); ++i) {
         if (!FileList->IsSelected(i))
             continue;
@@ -360,6 +419,7 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
         else
             SaveItemV2(i);
     }
+    EndFileBatch();
     EndBatchBeep();
     if (IsRow(CurrentItem))
         LoadCurrentItem();

@@ -126,6 +126,8 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
         return;
     SaveCursor();
     Screen->SetCursor(crHourGlass);
+    if (selected > 1)
+        BeginFileBatch();
     for (int i = 0; i < FileList->Count(); ++i) {
         if (!FileList->IsSelected(i))
             continue;
@@ -142,6 +144,7 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
             FileList->viewport()->update();
         }
     }
+    EndFileBatch();
     FileList->viewport()->update();
     if (IsRow(CurrentItem))
         LoadCurrentItem();

@@ -8,7 +8,10 @@
 //      library (TagLib, Debian's libtag1-dev: MPEG::File opened without audio
 //      properties, setTitle, save of the ID3v2 tag alone as version 2.3, the
 //      other tags kept). Both write in place (checked: same inode, same
-//      size); neither flushes to disk. Microseconds per file, whole cycle.
+//      size); the engine flushes each write (fdatasync), TagLib does not.
+//      Microseconds per file, whole cycle; beside them the cost of that
+//      flush alone: a plain 2 kB pwrite per file, without and with
+//      fdatasync.
 //   2. growing: a tag that outgrows its area in one 50 MB file, which the
 //      engine rewrites whole beside the file, flushes and renames into
 //      place; beside it the copy the rewrite cannot do without, flushed:
@@ -17,6 +20,9 @@
 //      The engine's save returns before the replaced file's blocks are freed
 //      (a thread of the file layer lets go of it); the time that takes is
 //      printed beside it and kept out of the other sides' timings.
+//   3. attributes: growing writes of 100 files of 256 kB, plain and with two
+//      user.* extended attributes and an ACL (setfacl), which the rewrite
+//      copies onto the new file: the difference is what copying them costs.
 //
 //   bench_write [FILES] [MEGABYTES] [ROUNDS]     (default 500 50 7)
 //
@@ -42,6 +48,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -255,6 +262,26 @@ bool TagLibRound(const Files& set, int round, double& total)
     return true;
 }
 
+// A plain 2 kB write at offset 0 of every file, flushed or not: the
+// reference for what the engine's flush of an in-place write costs.
+bool PlainWriteRound(const Files& set, bool flush, double& total)
+{
+    const Bytes area = TagArea("Plain");
+    const Clock::time_point start = Clock::now();
+    for (const std::string& path : set.paths) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::pwrite(fd, area.data(), area.size(), 0) == static_cast<ssize_t>(area.size())
+                        && (!flush || ::fdatasync(fd) == 0);
+        ::close(fd);
+        if (!ok)
+            return false;
+    }
+    total = Seconds(start, Clock::now());
+    return true;
+}
+
 int InPlace(const std::string& folder, int files, int rounds)
 {
     Files engine, reference;
@@ -262,12 +289,15 @@ int InPlace(const std::string& folder, int files, int rounds)
         std::fprintf(stderr, "bench_write: cannot create the files\n");
         return 1;
     }
-    std::vector<double> engineTimes, writeTimes, referenceTimes;
+    std::vector<double> engineTimes, writeTimes, referenceTimes, plainTimes, flushedTimes;
     for (int round = 0; round < rounds; ++round) {
-        double total = 0, writing = 0, other = 0;
+        double total = 0, writing = 0, other = 0, plain = 0, flushed = 0;
         const bool engineFirst = round % 2 == 0;
-        const bool ok = engineFirst ? EngineRound(engine, round, total, writing) && TagLibRound(reference, round, other)
-                                    : TagLibRound(reference, round, other) && EngineRound(engine, round, total, writing);
+        bool ok = engineFirst ? EngineRound(engine, round, total, writing) && TagLibRound(reference, round, other)
+                              : TagLibRound(reference, round, other) && EngineRound(engine, round, total, writing);
+        // On the TagLib set, which is rewritten by TagLib in the next round.
+        ok = ok && PlainWriteRound(reference, !engineFirst, engineFirst ? plain : flushed)
+             && PlainWriteRound(reference, engineFirst, engineFirst ? flushed : plain);
         if (!ok) {
             std::fprintf(stderr, "bench_write: an in-place write failed\n");
             return 1;
@@ -275,6 +305,8 @@ int InPlace(const std::string& folder, int files, int rounds)
         engineTimes.push_back(total);
         writeTimes.push_back(writing);
         referenceTimes.push_back(other);
+        plainTimes.push_back(plain);
+        flushedTimes.push_back(flushed);
     }
     const int movedEngine = Moved(engine), movedReference = Moved(reference);
     for (const Files* set : {&engine, &reference}) {
@@ -289,6 +321,10 @@ int InPlace(const std::string& folder, int files, int rounds)
     std::printf("  TagLib %d.%d (open, setTitle, save)         %8.1f us/file\n", TAGLIB_MAJOR_VERSION,
                 TAGLIB_MINOR_VERSION, r);
     std::printf("  ratio engine / TagLib                     %8.2f\n", e / r);
+    const double plain = Median(plainTimes) * perFile, flushed = Median(flushedTimes) * perFile;
+    std::printf("  plain 2 kB pwrite                         %8.1f us/file\n", plain);
+    std::printf("  plain 2 kB pwrite + fdatasync             %8.1f us/file (the flush: %.1f)\n", flushed,
+                flushed - plain);
     if (movedEngine != 0 || movedReference != 0) {
         std::fprintf(stderr, "bench_write: not in place: %d files by the engine, %d by TagLib\n", movedEngine,
                      movedReference);
@@ -362,6 +398,66 @@ int Growing(const std::string& folder, int megabytes, int rounds)
     return 0;
 }
 
+// Growing writes over a set; the comment outgrows the area every time.
+bool GrowingRound(const Files& set, int round, double& total)
+{
+    ID3_Tag tag;
+    const Clock::time_point start = Clock::now();
+    for (const std::string& path : set.paths) {
+        tag.Reset();
+        tag.SetFileName(path.c_str());
+        tag.ReadV2();
+        const std::string comment(static_cast<size_t>(tag.GetV2TagSize()) + 100 + static_cast<size_t>(round), 'c');
+        tag.SetV2Comment(comment.c_str());
+        if (!tag.WriteV2())
+            return false;
+    }
+    total = Seconds(start, Clock::now());
+    tag.Reset();
+    crt::WaitForReleases();
+    return true;
+}
+
+int Attributes(const std::string& folder, int rounds)
+{
+    constexpr int Count = 100;
+    Files plain, rich;
+    if (!MakeSet(folder, "plain", Count, plain) || !MakeSet(folder, "rich", Count, rich)) {
+        std::fprintf(stderr, "bench_write: cannot create the files\n");
+        return 1;
+    }
+    for (const std::string& path : rich.paths) {
+        if (::setxattr(path.c_str(), "user.origin", "ripped from CD", 14, 0) != 0
+            || ::setxattr(path.c_str(), "user.checksum", "0123456789abcdef", 16, 0) != 0
+            || !Run({"setfacl", "-m", "u:4321:rw,g::r--", path})) {
+            std::printf("attributes: skipped (no user.* attributes or no setfacl here)\n");
+            return 0;
+        }
+    }
+    std::vector<double> plainTimes, richTimes;
+    for (int round = 0; round < rounds; ++round) {
+        double a = 0, b = 0;
+        const bool ok = round % 2 == 0 ? GrowingRound(plain, round, a) && GrowingRound(rich, round, b)
+                                       : GrowingRound(rich, round, b) && GrowingRound(plain, round, a);
+        if (!ok) {
+            std::fprintf(stderr, "bench_write: a growing write failed\n");
+            return 1;
+        }
+        plainTimes.push_back(a);
+        richTimes.push_back(b);
+    }
+    for (const Files* set : {&plain, &rich}) {
+        for (const std::string& p : set->paths)
+            ::unlink(p.c_str());
+    }
+    const double perFile = 1e6 / Count;
+    const double a = Median(plainTimes) * perFile, b = Median(richTimes) * perFile;
+    std::printf("growing write of %d files of 256 kB, median of %d rounds:\n", Count, rounds);
+    std::printf("  plain files                               %8.1f us/file\n", a);
+    std::printf("  with 2 user.* attributes and an ACL       %8.1f us/file (copying them: %.1f)\n", b, b - a);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -380,6 +476,8 @@ int main(int argc, char** argv)
     int status = InPlace(folder, files, rounds);
     if (status == 0)
         status = Growing(folder, megabytes, rounds);
+    if (status == 0)
+        status = Attributes(folder, rounds);
 
     // Whatever a failure left: the folder must go.
     std::error_code error;

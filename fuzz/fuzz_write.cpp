@@ -216,11 +216,14 @@ Original Describe(const uint8_t* data, size_t size)
 // (with the ID3v1 block it has or will get) ends on the grid.
 size_t ExpectedArea(const Original& o, size_t needed)
 {
+    // A tag that fits the area it has is written into it, whatever its size.
+    if (o.tagSize >= needed)
+        return o.tagSize;
     const size_t rest = o.size - o.tagSize + (o.hasV1 ? 0 : V1Size);
     size_t area = Grid - rest % Grid;
     if (area < needed)
         area += (needed - area + Grid - 1) / Grid * Grid;
-    return o.tagSize >= area ? o.tagSize : area;
+    return area;
 }
 
 // A finished tag area at the front of `bytes`: its header declares `area`,

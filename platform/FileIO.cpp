@@ -151,6 +151,15 @@ int ChangeSize(int handle, int64_t size)
     return rc == 0 ? 0 : -1;
 }
 
+int Flush(int handle)
+{
+    int rc;
+    do {
+        rc = ::fdatasync(handle);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
 int32_t GetAttributes(const char* path)
 {
     struct stat st;

@@ -32,6 +32,9 @@ int64_t Seek(int handle, int64_t offset, SeekOrigin origin);  // new position or
 int64_t Tell(int handle);
 int64_t FileLength(int handle);      // -1 on error
 int ChangeSize(int handle, int64_t size);  // chsize: 0 on success, -1 on error
+// Puts what was written through the handle on disk, with the length but
+// without the times (fdatasync): 0 on success, -1 on error.
+int Flush(int handle);
 
 // Attribute word of a path (the permission bits), or -1 when it cannot be read.
 int32_t GetAttributes(const char* path);

@@ -10,7 +10,7 @@ packages=(
   lame ffmpeg sox python3-mutagen libtag1-dev
   python3-pyatspi at-spi2-core dbus
   desktop-file-utils appstream librsvg2-bin dpkg-dev file
-  exfat-fuse exfatprogs fuse3
+  libattr1-dev libacl1-dev attr acl strace exfatprogs exfat-fuse fuse3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 ID3_Tag::ID3_Tag()
     : IsOpen(false),
@@ -31,7 +34,9 @@ ID3_Tag::ID3_Tag()
       V2Refusal(nullptr),
       V2AreaFileLength(-1),
       FailureErrno(0),
-      FailureText(nullptr)
+      V2ReadBytes(0),
+      V2ReadDigest(0),
+      Batch(nullptr)
 {
     FileName[0] = '\0';
     ExtHeader->Size = 0;
@@ -182,14 +187,53 @@ void ID3_Tag::RestoreAttributes(int32_t saved)
         crt::SetAttributes(FileName, saved);
 }
 
-int ID3_Tag::CreateSideFile(const char* path) const
+int ID3_Tag::CreateSideFile(const char* path)
 {
-    // Creating the side file empties it first; were it the file being read
-    // (a listed ".id1" or ".id2" file exported into its own folder), its
-    // content would be gone before a byte of the export was written.
-    if (!path || !*path || crt::SameFile(path, FileName))
+    if (!path || !*path) {
+        NoteFailure(ENOENT);
         return -1;
-    return crt::Create(path);
+    }
+    // Not created with O_TRUNC: the file is emptied only once it is known
+    // to be a regular file that is not the one being read (a listed ".id1"
+    // or ".id2" file exported into its own folder would otherwise lose its
+    // content before a byte of the export was written). O_NOFOLLOW: a side
+    // file that is a link to some other file must not overwrite that file.
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Named by what stands there when that is why (a FIFO without a
+        // reader refuses with ENXIO, a link with ELOOP).
+        const int error = errno;
+        struct stat there;
+        const bool exists = ::lstat(path, &there) == 0;
+        NoteFailure(error, exists && S_ISLNK(there.st_mode)   ? "the side file is a symbolic link"
+                           : exists && !S_ISREG(there.st_mode) ? "the side file is not a regular file"
+                                                               : nullptr);
+        return -1;
+    }
+    struct stat side;
+    struct stat own;
+    const char* refusal = nullptr;
+    if (::fstat(fd, &side) != 0)
+        refusal = "the side file cannot be examined";
+    else if (!S_ISREG(side.st_mode))
+        refusal = "the side file is not a regular file";
+    else if (FileName[0] && ::stat(FileName, &own) == 0 && own.st_dev == side.st_dev && own.st_ino == side.st_ino)
+        refusal = "the side file is the file being exported";
+    if (refusal) {
+        NoteFailure(0, refusal);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    if (crt::ChangeSize(fd, 0) != 0) {
+        NoteFailure(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 int ID3_Tag::GetFailureErrno() const
@@ -199,19 +243,58 @@ int ID3_Tag::GetFailureErrno() const
 
 const char* ID3_Tag::GetFailureText() const
 {
-    if (FailureText)
-        return FailureText;
+    if (!FailureText.empty())
+        return FailureText.c_str();
     return FailureErrno ? std::strerror(FailureErrno) : "";
 }
 
 void ID3_Tag::ClearFailure()
 {
     FailureErrno = 0;
-    FailureText = nullptr;
+    FailureText.clear();
 }
 
 void ID3_Tag::NoteFailure(int errnoValue, const char* text)
 {
     FailureErrno = errnoValue;
-    FailureText = text;
+    FailureText = text ? text : "";
+}
+
+void ID3_Tag::SettleBatch()
+{
+    // A write to a file whose replacement is still pending would work on the
+    // old file and be lost under the new one. What this object read of the
+    // file before is then out of date: the writers' check that the file is
+    // unchanged since the read refuses it rather than write stale data.
+    if (Batch && Batch->Pending(FileName)) {
+        CloseFile();
+        Batch->Commit();
+    }
+}
+
+int ID3_Tag::FlushWritten()
+{
+    if (Batch && Batch->DeferFlush(FileHandle, FileName))
+        return 0;
+    return crt::Flush(FileHandle);
+}
+
+bool ID3_Tag::ReplacementPending() const
+{
+    return Batch && Batch->Pending(FileName);
+}
+
+uint64_t ID3_Tag::AreaDigest(const unsigned char* bytes, size_t count)
+{
+    // FNV-1a: a changed byte anywhere changes it, which is all the check needs.
+    uint64_t digest = 14695981039346656037ull;
+    for (size_t i = 0; i < count; ++i)
+        digest = (digest ^ bytes[i]) * 1099511628211ull;
+    return digest;
+}
+
+void ID3_Tag::NoteV2AreaRead(const unsigned char* bytes, size_t count)
+{
+    V2ReadBytes = static_cast<int32_t>(count);
+    V2ReadDigest = AreaDigest(bytes, count);
 }

@@ -11,7 +11,12 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+namespace crt {
+class ReplaceBatch;
+}
 
 // ---------------------------------------------------------------- tables
 
@@ -321,12 +326,35 @@ public:
     std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
     int64_t V2AreaFileLength;           // the file's length when V2Area was read
     int FailureErrno;                   // see GetFailureErrno
-    const char* FailureText;            // a static text or null
+    std::string FailureText;            // empty when errno says it all
+    // What the last read of the tag area saw, for the check that nobody has
+    // changed the file between a save's read and its write: the number of
+    // bytes read from offset 0 and a digest of them, taken while
+    // V2AreaFileLength is 0 or more.
+    int32_t V2ReadBytes;
+    uint64_t V2ReadDigest;
+    void NoteV2AreaRead(const unsigned char* bytes, size_t count);
+    static uint64_t AreaDigest(const unsigned char* bytes, size_t count);
+    // A batch of the file layer (null: none) that takes the writes of a
+    // command over many files: a rewrite is prepared and left to the batch
+    // to put in place (the write returns true once the copy is complete and
+    // sealed; the file changes at the batch's Commit), and an in-place write
+    // leaves its flush to it. Reset leaves it as it is.
+    crt::ReplaceBatch* Batch;
+    // Commits the batch first when it holds a replacement of this file, so
+    // that a write works on the file as it will be (see ID3_Tag.cpp).
+    void SettleBatch();
+    // Flushes an in-place write through the open handle, or leaves that to
+    // the batch: 0 on success, -1 with errno set.
+    int FlushWritten();
+    // Whether the batch holds a replacement of this file not yet in place.
+    bool ReplacementPending() const;
 
 private:
-    // Creates (or empties) a side file for an export and returns its handle,
-    // or -1; never the file this object reads from.
-    int CreateSideFile(const char* path) const;
+    // Opens a side file for an export, created or emptied, and returns its
+    // handle, or -1 with the cause noted; never through a symbolic link, never
+    // anything but a regular file, never the file this object reads from.
+    int CreateSideFile(const char* path);
 };
 
 #endif

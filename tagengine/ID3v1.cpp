@@ -111,18 +111,60 @@ bool ID3_Tag::ProbeV1()
     return V1Present;
 }
 
+namespace {
+
+// Writes the block at `at` and puts it on disk. A write that fails leaves
+// the file as it was: an appended part is cut off again, an overwritten
+// block gets its old bytes back. Otherwise the part written would stay, and
+// the next save would append a whole block after it.
+bool PutBlock(ID3_Tag& tag, const unsigned char* block, int64_t at, bool overwrite)
+{
+    const int64_t length = tag.FileLength;
+    unsigned char old[BlockSize];
+    if (overwrite && crt::ReadAt(tag.FileHandle, old, BlockSize, at) != BlockSize) {
+        tag.NoteFailure(errno);
+        return false;
+    }
+    errno = 0;
+    bool ok = crt::WriteAt(tag.FileHandle, block, BlockSize, at) == BlockSize;
+    int error = errno ? errno : ENOSPC;
+    if (ok && tag.FlushWritten() != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok)
+        return true;
+    tag.NoteFailure(error);
+    const bool restored = overwrite ? crt::WriteAt(tag.FileHandle, old, BlockSize, at) == BlockSize
+                                    : crt::ChangeSize(tag.FileHandle, length) == 0;
+    if (restored)
+        (void)crt::Flush(tag.FileHandle);
+    return false;
+}
+
+// The object's own change of the file's length (from `before`) is no sign
+// that another program changed the file since the tag area was read.
+void KeepReadLength(ID3_Tag& tag, int64_t before)
+{
+    if (tag.V2AreaFileLength >= 0 && tag.V2AreaFileLength == before)
+        tag.V2AreaFileLength = tag.FileLength;
+}
+
+}  // namespace
+
 bool ID3_Tag::WriteV1()
 {
+    SettleBatch();
     const int32_t saved = ClearReadOnly();
     bool ok = false;
     if (OpenReadWrite()) {
+        const int64_t before = FileLength;
         const bool overwrite = HasV1();
         const int64_t at = overwrite ? FileLength - BlockSize : FileLength;
-        ok = crt::Seek(FileHandle, at, crt::FromStart) == at
-             && crt::Write(FileHandle, V1Block, BlockSize) == BlockSize;
-        if (!ok)
-            NoteFailure(errno);
+        ok = PutBlock(*this, V1Block, at, overwrite);
         RefreshFileLength();
+        if (ok)
+            KeepReadLength(*this, before);
         CloseFile();
     }
     RestoreAttributes(saved);
@@ -135,10 +177,18 @@ bool ID3_Tag::ExportV1(const char* path)
     if (side < 0)
         return false;
     bool ok = false;
-    if (HasV1())
+    if (!HasV1()) {
+        NoteFailure(0, "the file has no ID3v1 tag");
+    } else {
+        errno = 0;
         ok = crt::Write(side, V1Block, BlockSize) == BlockSize;
-    if (crt::Close(side) != 0)
+        if (!ok)
+            NoteFailure(errno ? errno : ENOSPC);
+    }
+    if (crt::Close(side) != 0 && ok) {
+        NoteFailure(errno);
         ok = false;
+    }
     return ok;
 }
 
@@ -146,20 +196,28 @@ bool ID3_Tag::DeleteV1()
 {
     if (!HasV1())
         return true;
+    SettleBatch();
     const int32_t saved = ClearReadOnly();
     bool ok = false;
     if (OpenReadWrite()) {
         // The block is cut only when it is still there: the answer above may
         // come from memory, and cutting a file without a block would take
         // 128 bytes of its audio.
+        const int64_t before = FileLength;
         if (!ProbeV1()) {
             ok = true;
             ClearV1();
-        } else if (crt::ChangeSize(FileHandle, FileLength - BlockSize) == 0) {
+        } else if (crt::ChangeSize(FileHandle, FileLength - BlockSize) == 0 && FlushWritten() == 0) {
             ok = true;
             ClearV1();
+        } else {
+            NoteFailure(errno);
         }
         RefreshFileLength();
+        if (ok)
+            KeepReadLength(*this, before);
+    } else {
+        NoteFailure(errno);
     }
     CloseFile();
     RestoreAttributes(saved);

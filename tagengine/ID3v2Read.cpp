@@ -92,6 +92,7 @@ bool LoadArea(ID3_Tag& tag, int64_t fileLength, const unsigned char* start = nul
     const int32_t got =
         wanted > 0 ? crt::ReadAt(tag.FileHandle, area.data() + from, wanted, static_cast<int64_t>(from)) : 0;
     area.resize(from + static_cast<size_t>(std::max<int32_t>(got, 0)));
+    tag.NoteV2AreaRead(area.data(), area.size());  // for the writer's check that nobody changed it since
     if (tag.FooterFlag && tag.V2TagSize <= fileLength && area.size() >= size_t{HeaderSize + FooterSize})
         area.resize(area.size() - FooterSize);
     if (WholeAreaResynchronised(tag))

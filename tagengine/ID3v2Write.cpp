@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -31,6 +32,11 @@ constexpr int32_t ZeroBufferSize = 65536;
 // bigger version-4 frame would be declared with its top bits cut off, and
 // every reader would then take part of the tag for audio or the reverse.
 constexpr int64_t MaxSyncsafe = 0x0FFFFFFF;
+
+const char* const ChangedText = "the file was changed by another program";
+const char* const PastEndText = "the tag declares more bytes than the file holds";
+const char* const TooLargeText = "the tag is too large to be written";
+const char* const TooLongText = "the file would grow to 2 GiB or more";
 
 // What the tag area will hold around the frames.
 struct Layout {
@@ -148,35 +154,40 @@ bool PlanArea(ID3_Tag& tag, const Layout& layout, AreaPlan* plan)
     // A tag that claims more bytes than the file holds: the audio would be
     // looked for behind the end of the file, and a rewrite from there would
     // keep none of it.
-    if (tag.V2TagSize < 0 || tag.V2TagSize > tag.FileLength)
+    if (tag.V2TagSize < 0 || tag.V2TagSize > tag.FileLength) {
+        tag.NoteFailure(0, PastEndText);
         return false;
+    }
     const int64_t needed = NeededBytes(tag, layout);
-    // An area larger than needed is kept whole (the header declares it, the
-    // padding fills it): shrinking a tag never costs a copy of the file.
-    // Where the grid lies depends on whether the file ends in an ID3v1
-    // block, which is only looked up when the answer decides the plan.
-    const auto grownTo = [&tag, needed](bool hasV1) { return AreaOnGrid(FirstArea(tag, hasV1), needed); };
-    const bool keptEitherWay = tag.V2TagSize >= grownTo(true) && tag.V2TagSize >= grownTo(false);
-    int64_t area = keptEitherWay ? tag.V2TagSize : grownTo(tag.HasV1());
-    plan->rewrite = tag.V2TagSize < area;
-    if (!plan->rewrite)
-        area = tag.V2TagSize;
+    // A tag that fits the area it has is written into it, and the area keeps
+    // its size (the header declares it, the padding fills it), wherever the
+    // grid lies: shrinking a tag never costs a copy of the file. The grid
+    // decides the size only of an area that is made or must grow; where it
+    // lies depends on whether the file ends in an ID3v1 block.
+    plan->rewrite = tag.V2TagSize < needed;
+    const int64_t area = plan->rewrite ? AreaOnGrid(FirstArea(tag, tag.HasV1()), needed) : tag.V2TagSize;
 
     const int64_t declared = area - HeaderSize - (layout.footer ? FooterSize : 0);
-    if (declared > MaxSyncsafe)
+    if (declared > MaxSyncsafe) {
+        tag.NoteFailure(0, TooLargeText);
         return false;
+    }
     if (tag.V2Version == 4) {
         bool fits = true;
         ForEachFrame(
             tag, [&fits](const FrameSlot& slot) { fits = fits && slot.DataSize <= MaxSyncsafe; },
             [&fits](const TagFrame& frame) { fits = fits && RawSize(frame) <= MaxSyncsafe; });
-        if (!fits)
+        if (!fits) {
+            tag.NoteFailure(0, TooLargeText);
             return false;
+        }
     }
     // The object describes files in signed 32-bit lengths; one it could not
     // open again is not made.
-    if (plan->rewrite && area + (static_cast<int64_t>(tag.FileLength) - tag.V2TagSize) > INT32_MAX)
+    if (plan->rewrite && area + (static_cast<int64_t>(tag.FileLength) - tag.V2TagSize) > INT32_MAX) {
+        tag.NoteFailure(0, TooLongText);
         return false;
+    }
     plan->area = static_cast<int32_t>(area);
     return true;
 }
@@ -201,7 +212,7 @@ bool BuildArea(const ID3_Tag& tag, const Layout& planned, int32_t area, std::vec
     try {
         out.assign(static_cast<size_t>(area), 0);
     } catch (const std::bad_alloc&) {
-        return false;
+        return false;  // noted by the caller
     }
     unsigned char header[HeaderSize];
     std::memcpy(header, layout.head, 6);
@@ -246,49 +257,134 @@ void KeepHeader(ID3_Tag& tag, const std::vector<unsigned char>& area)
 // Lays out the tag area for the file as it stands now.
 bool PrepareArea(ID3_Tag& tag, AreaPlan* plan, std::vector<unsigned char>& bytes)
 {
-    if (!tag.CanWriteV2())
+    if (!tag.CanWriteV2()) {
+        tag.NoteFailure(0, tag.GetV2Refusal());
         return false;
+    }
     const Layout layout = LayoutOf(tag);
     if (!PlanArea(tag, layout, plan))
         return false;
     tag.EncodeFrameSizes();
-    return BuildArea(tag, layout, plan->area, bytes);
+    if (!BuildArea(tag, layout, plan->area, bytes)) {
+        tag.NoteFailure(ENOMEM);
+        return false;
+    }
+    return true;
 }
 
-bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
+// True when the file behind the open handle is still what the tag was read
+// from: the length measured then (`readLength`, -1 when nothing was read)
+// and the bytes of the tag area. Another program that rewrote the tag in the
+// meantime would otherwise lose it to ours, and its leftovers would sit
+// where the audio starts.
+bool Unchanged(ID3_Tag& tag, int64_t readLength)
+{
+    if (readLength < 0)
+        return true;
+    const int64_t length = crt::FileLength(tag.FileHandle);
+    if (length < 0) {
+        tag.NoteFailure(errno);
+        return false;
+    }
+    if (length != readLength) {
+        tag.NoteFailure(0, ChangedText);
+        return false;
+    }
+    if (tag.V2AreaFileLength < 0 || tag.V2ReadBytes <= 0)
+        return true;
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(tag.V2ReadBytes));
+    } catch (const std::bad_alloc&) {
+        tag.NoteFailure(ENOMEM);
+        return false;
+    }
+    const int32_t got = crt::ReadAt(tag.FileHandle, bytes.data(), tag.V2ReadBytes, 0);
+    if (got < 0) {
+        tag.NoteFailure(errno);
+        return false;
+    }
+    if (got != tag.V2ReadBytes || ID3_Tag::AreaDigest(bytes.data(), bytes.size()) != tag.V2ReadDigest) {
+        tag.NoteFailure(0, ChangedText);
+        return false;
+    }
+    return true;
+}
+
+// What the file holds now is the object's own doing: a later write of the
+// same object compares with that.
+void RememberWritten(ID3_Tag& tag, const std::vector<unsigned char>& area)
+{
+    // A file whose copy waits in a batch has the length the copy gives it.
+    const int64_t length = tag.IsOpen ? crt::FileLength(tag.FileHandle) : tag.FileLength;
+    tag.V2AreaFileLength = length;
+    if (length >= 0)
+        tag.NoteV2AreaRead(area.data(), area.size());
+}
+
+bool NoteCopyFailure(ID3_Tag& tag, const crt::FileReplacement& copy)
+{
+    tag.NoteFailure(copy.Errno(), copy.Failure().empty() ? nullptr : copy.Failure().c_str());
+    return false;
+}
+
+bool CopyBehindArea(ID3_Tag& tag, const unsigned char* area, int32_t areaSize, int32_t savedAttributes)
 {
     if (!tag.IsOpen)
         tag.OpenRead();
-    if (!tag.IsOpen)
+    if (!tag.IsOpen) {
+        tag.NoteFailure(errno);
         return false;
+    }
     const int64_t length = crt::FileLength(tag.FileHandle);
-    if (length < 0 || tag.V2TagSize < 0 || tag.V2TagSize > length)
+    if (length < 0) {
+        tag.NoteFailure(errno);
         return false;
-    if (areaSize + (length - tag.V2TagSize) > INT32_MAX)
+    }
+    if (tag.V2TagSize < 0 || tag.V2TagSize > length) {
+        tag.NoteFailure(0, PastEndText);
         return false;
+    }
+    if (areaSize + (length - tag.V2TagSize) > INT32_MAX) {
+        tag.NoteFailure(0, TooLongText);
+        return false;
+    }
 
     // The copy is made beside the file and only takes its place once it is
     // whole and on disk; until then the file is not touched.
-    crt::FileReplacement copy;
+    auto held = std::make_unique<crt::FileReplacement>();
+    crt::FileReplacement& copy = *held;
     if (!copy.Begin(tag.FileName))
-        return false;
+        return NoteCopyFailure(tag, copy);
     if (area) {
         if (copy.Write(area, areaSize) != areaSize)
-            return false;
+            return NoteCopyFailure(tag, copy);
     } else if (areaSize > 0) {
         const std::vector<unsigned char> zeros(static_cast<size_t>(std::min(areaSize, ZeroBufferSize)), 0);
         for (int32_t left = areaSize; left > 0;) {
             const int32_t n = std::min(left, ZeroBufferSize);
             if (copy.Write(zeros.data(), n) != n)
-                return false;
+                return NoteCopyFailure(tag, copy);
             left -= n;
         }
     }
     if (copy.CopyRest(tag.FileHandle, tag.V2TagSize) < 0)
-        return false;
+        return NoteCopyFailure(tag, copy);
     tag.CloseFile();
+    if (tag.Batch) {
+        // The copy takes the file's mode when it is sealed: the read-only
+        // attribute lifted for the rewrite goes back first.
+        tag.RestoreAttributes(savedAttributes);
+        if (!copy.Seal(false))
+            return NoteCopyFailure(tag, copy);
+        const int64_t newLength = areaSize + (length - tag.V2TagSize);
+        tag.Batch->Add(std::move(held));
+        tag.V2TagSize = areaSize;
+        tag.FileLength = static_cast<int32_t>(newLength);
+        return true;
+    }
     if (!copy.Commit())
-        return false;
+        return NoteCopyFailure(tag, copy);
     tag.V2TagSize = areaSize;
     // The file has been replaced either way; a reopen that fails is noticed
     // by the callers through the file length they measure next.
@@ -303,32 +399,63 @@ bool RewriteFile(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
     if (areaSize < 0)
         return false;
     const int32_t saved = tag.ClearReadOnly();
-    const bool ok = CopyBehindArea(tag, area, areaSize);
-    if (!ok)
-        tag.NoteFailure(errno);
+    const bool ok = CopyBehindArea(tag, area, areaSize, saved);
     tag.RestoreAttributes(saved);
     return ok;
 }
 
-bool WriteIntoOpenFile(ID3_Tag& tag)
+// The in-place write: the area's old bytes are put back when the new ones
+// cannot all be written, and the new ones are on disk before the save
+// reports success.
+bool WriteInPlace(ID3_Tag& tag, const std::vector<unsigned char>& bytes, int32_t area)
+{
+    std::vector<unsigned char> old;
+    try {
+        old.resize(static_cast<size_t>(area));
+    } catch (const std::bad_alloc&) {
+        tag.NoteFailure(ENOMEM);
+        return false;
+    }
+    if (crt::ReadAt(tag.FileHandle, old.data(), area, 0) != area) {
+        tag.NoteFailure(errno);
+        return false;
+    }
+    errno = 0;
+    bool ok = crt::WriteAt(tag.FileHandle, bytes.data(), area, 0) == area;
+    int error = errno ? errno : ENOSPC;
+    if (ok && tag.FlushWritten() != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        tag.NoteFailure(error);
+        if (crt::WriteAt(tag.FileHandle, old.data(), area, 0) == area)
+            (void)crt::Flush(tag.FileHandle);
+    }
+    return ok;
+}
+
+bool WriteIntoOpenFile(ID3_Tag& tag, int64_t readLength)
 {
     AreaPlan plan;
     std::vector<unsigned char> bytes;
     if (!PrepareArea(tag, &plan, bytes))
         return false;
+    if (!Unchanged(tag, readLength))
+        return false;
     if (plan.rewrite) {
         if (!RewriteFile(tag, bytes.data(), plan.area))
             return false;
         KeepHeader(tag, bytes);
+        RememberWritten(tag, bytes);
         return true;
     }
+    if (!WriteInPlace(tag, bytes, plan.area))
+        return false;
     KeepHeader(tag, bytes);
-    const bool ok = crt::WriteAt(tag.FileHandle, bytes.data(), plan.area, 0) == plan.area;
-    if (ok)
-        tag.V2TagSize = plan.area;
-    else
-        tag.NoteFailure(errno);
-    return ok;
+    tag.V2TagSize = plan.area;
+    RememberWritten(tag, bytes);
+    return true;
 }
 
 }  // namespace
@@ -346,13 +473,21 @@ int32_t ID3_Tag::FirstAreaSize()
 
 bool ID3_Tag::WriteV2()
 {
-    if (!CanWriteV2())
+    if (!CanWriteV2()) {
+        NoteFailure(0, GetV2Refusal());
         return false;
+    }
+    SettleBatch();
+    // The length the tag was read at: the file must still have it when the
+    // write begins (see Unchanged). -1 when nothing was read.
+    const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
     // The attribute is lifted only for an open that it refused: most files
     // are writable, and looking at it first would cost each of them a
     // look-up of the path. A file the open takes as it is (root writes
     // read-only files) keeps its mode untouched.
     int32_t saved = -1;
+    // A failed open has recorded its cause (the first one's when the
+    // attribute could not be lifted).
     bool opened = OpenReadWrite();
     if (!opened) {
         saved = ClearReadOnly();
@@ -360,10 +495,11 @@ bool ID3_Tag::WriteV2()
     }
     bool ok = false;
     if (opened) {
-        ok = WriteIntoOpenFile(*this);
+        ok = WriteIntoOpenFile(*this, readLength);
         // A handle still open was measured when it was opened (a rewrite
-        // opens the new file again), and a write in place keeps the length.
-        if (!IsOpen)
+        // opens the new file again), and a write in place keeps the length;
+        // a copy waiting in a batch has set the length it gives the file.
+        if (!IsOpen && !ReplacementPending())
             RefreshFileLength();
         CloseFile();
     }
@@ -374,37 +510,54 @@ bool ID3_Tag::WriteV2()
 bool ID3_Tag::ExportV2(const char* path)
 {
     // Refused before the side file is made, so no empty one is left.
-    if (!CanWriteV2())
+    if (!CanWriteV2()) {
+        NoteFailure(0, GetV2Refusal());
         return false;
+    }
     const int side = CreateSideFile(path);
     if (side < 0)
         return false;
     bool ok = false;
-    if (HasV2()) {
+    if (!HasV2()) {
+        NoteFailure(0, "the file has no ID3v2 tag");
+    } else {
         AreaPlan plan;
         std::vector<unsigned char> bytes;
         if (PrepareArea(*this, &plan, bytes)) {
             KeepHeader(*this, bytes);
             ok = crt::Write(side, bytes.data(), plan.area) == plan.area;
+            if (!ok)
+                NoteFailure(errno ? errno : ENOSPC);
         }
     }
-    if (crt::Close(side) != 0)
+    if (crt::Close(side) != 0 && ok) {
+        NoteFailure(errno);
         ok = false;
+    }
     return ok;
 }
 
 bool ID3_Tag::DeleteV2()
 {
+    SettleBatch();
     if (!IsOpen)
         OpenRead();
-    if (!IsOpen)
+    if (!IsOpen) {
+        NoteFailure(errno);
         return false;
+    }
+    const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
     RefreshFileLength();
-    if (V2TagSize < 0 || V2TagSize > FileLength)
+    if (V2TagSize < 0 || V2TagSize > FileLength) {
+        NoteFailure(0, PastEndText);
+        return false;
+    }
+    if (!Unchanged(*this, readLength))
         return false;
     if (!RewriteWithTagArea(0))
         return false;
-    RefreshFileLength();
+    if (!ReplacementPending())
+        RefreshFileLength();
     CloseFile();
     ClearV2();
     return true;

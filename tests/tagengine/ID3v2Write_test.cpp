@@ -226,25 +226,30 @@ INSTANTIATE_TEST_SUITE_P(
         // rest 1,000,128: first area 1,344, the header declares 1,334
         AreaCase{"NoTags51Bytes", 1000000, 0, false, 30, 1344, 1344},
         AreaCase{"NoTags1400Bytes", 1000000, 0, false, 1379, 1344, 3392},
-        // rest 4,995,904: first area 1,216; 4,000 needed bytes give 5,312 > 4,096
-        AreaCase{"V1And4096Area", 5000000, 4096, true, 3979, 1216, 5312}),
+        // rest 4,995,904: first area 1,216; 4,200 needed bytes, more than the
+        // 4,096 there are, give 5,312
+        AreaCase{"V1And4096Area", 5000000, 4096, true, 4179, 1216, 5312}),
     [](const ::testing::TestParamInfo<AreaCase>& c) { return std::string(c.param.name); });
 
-TEST_F(WriteV2Test, TheID3v1BlockDecidesWhetherTheAreaGrows)
+TEST_F(WriteV2Test, AnAreaOffTheGridThatHoldsTheTagIsWrittenInPlace)
 {
-    // Files of one length with a 1,024-byte area, with and without an ID3v1
-    // block at the end: the grid lies 128 bytes apart, so the same area
-    // holds the same title for one of them and grows for the other.
+    // Other programs leave areas of any size. A tag that fits is written
+    // into the area as it is, shorter or longer than before, whatever the
+    // grid says; the grid decides only the size of an area that must grow,
+    // and there the ID3v1 block moves it by 128 bytes.
     const struct {
         const char* name;
         size_t rest;  // the bytes after the area, the block included
         bool v1;
+        size_t titleLength;
         int32_t area;
     } cases[] = {
-        {"block, area grows", 5096, true, 1048},
-        {"no block, in place", 5096, false, 1024},
-        {"block, in place", 6096, true, 1024},
-        {"no block, area grows", 6096, false, 1968},
+        {"block, shorter title", 5096, true, 1, 1024},
+        {"no block, longer title", 5096, false, 900, 1024},
+        {"block, area grows", 5096, true, 1079, 3096},
+        {"no block, area grows", 5096, false, 1079, 2968},
+        {"block, area grows once", 6096, true, 1079, 2096},
+        {"no block, area grows once", 6096, false, 1079, 1968},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,14 +257,18 @@ TEST_F(WriteV2Test, TheID3v1BlockDecidesWhetherTheAreaGrows)
         WriteFile(mp3, original);
         const ino_t inode = Inode(mp3);
         Load(mp3);
-        tag.SetV2Title("New");
+        const std::string title(c.titleLength, 'n');
+        tag.SetV2Title(title.c_str());
         ASSERT_TRUE(tag.WriteV2());
 
         const Bytes file = ReadFile(mp3);
         ASSERT_EQ(file.size(), c.area + c.rest);
-        EXPECT_EQ(Slice(file, 0, c.area), Area(3, 0, Frame("TIT2", Text("New")), size_t(c.area)));
+        EXPECT_EQ(Slice(file, 0, c.area), Area(3, 0, Frame("TIT2", Text(title)), size_t(c.area)));
         EXPECT_EQ(Slice(file, c.area), Slice(original, 1024));
         EXPECT_EQ(Inode(mp3) == inode, c.area == 1024);
+        if (c.area != 1024) {
+            EXPECT_EQ((file.size() + (c.v1 ? 0 : 128)) % 2048, 0u);
+        }
         EXPECT_EQ(tag.GetV2TagSize(), c.area);
         EXPECT_EQ(tag.GetFileLength(), int32_t(file.size()));
     }
