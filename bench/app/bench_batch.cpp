@@ -296,9 +296,9 @@ private:
 
 void SelectAll()
 {
-    TListView* list = MainForm->FileList;
-    for (int row = 0; row < list->Count(); ++row)
-        list->SetSelected(row, true);
+    // At once: row by row, the selection model's work grows with the rows
+    // selected before.
+    MainForm->FileList->selectAll();
     MainForm->CurrentItem = 0;
 }
 
