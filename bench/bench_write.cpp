@@ -393,7 +393,13 @@ int Growing(const std::string& folder, int megabytes, int rounds)
     const char* names[Sides] = {"", "copy_file_range + fsync", "read/write 1 MiB + fsync", "cp + sync -f"};
     for (int side = 1; side < Sides; ++side) {
         const double t = Median(times[side]) * 1e3;
-        std::printf("  %-26s                %8.1f ms   ratio engine / this %.2f\n", names[side], t, rewrite / t);
+        // The ratio of each round's pair too: the two sides of a round met
+        // the same load of the machine.
+        std::vector<double> pairs;
+        for (int round = 0; round < rounds; ++round)
+            pairs.push_back(times[0][static_cast<size_t>(round)] / times[side][static_cast<size_t>(round)]);
+        std::printf("  %-26s                %8.1f ms   ratio engine / this %.2f (median of pairs %.2f)\n",
+                    names[side], t, rewrite / t, Median(pairs));
     }
     return 0;
 }

@@ -11,10 +11,13 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -64,30 +67,54 @@ std::condition_variable& ReleaseDone()
     return *done;
 }
 
-int g_pendingReleases = 0;  // guarded by ReleaseMutex()
+int g_pendingReleases = 0;          // guarded by ReleaseMutex()
+std::vector<int>* g_releaseQueue = nullptr;  // guarded by ReleaseMutex(); never destroyed
+pid_t g_releaseWorker = 0;          // the process whose worker serves the queue
 
-void ReleaseFinished()
+std::condition_variable& ReleaseWanted()
 {
-    std::lock_guard<std::mutex> lock(ReleaseMutex());
-    if (--g_pendingReleases == 0)
-        ReleaseDone().notify_all();
+    static auto* wanted = new std::condition_variable;
+    return *wanted;
+}
+
+// One thread lets go of every replaced file in turn: a batch of thousands
+// of files costs no thread each.
+void ReleaseWorker()
+{
+    std::unique_lock<std::mutex> lock(ReleaseMutex());
+    for (;;) {
+        ReleaseWanted().wait(lock, [] { return !g_releaseQueue->empty(); });
+        std::vector<int> fds;
+        fds.swap(*g_releaseQueue);
+        lock.unlock();
+        for (const int fd : fds)
+            ::close(fd);
+        lock.lock();
+        g_pendingReleases -= static_cast<int>(fds.size());
+        if (g_pendingReleases == 0)
+            ReleaseDone().notify_all();
+    }
 }
 
 void ReleaseLater(int fd)
 {
-    {
-        std::lock_guard<std::mutex> lock(ReleaseMutex());
-        ++g_pendingReleases;
-    }
-    try {
-        std::thread([fd] {
+    std::unique_lock<std::mutex> lock(ReleaseMutex());
+    if (!g_releaseQueue)
+        g_releaseQueue = new std::vector<int>;
+    // A forked child has the queue but not the thread.
+    if (g_releaseWorker != ::getpid()) {
+        try {
+            std::thread(ReleaseWorker).detach();
+            g_releaseWorker = ::getpid();
+        } catch (const std::system_error&) {
+            lock.unlock();
             ::close(fd);
-            ReleaseFinished();
-        }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-        ReleaseFinished();
+            return;
+        }
     }
+    ++g_pendingReleases;
+    g_releaseQueue->push_back(fd);
+    ReleaseWanted().notify_one();
 }
 
 constexpr int MaxTempAttempts = 1000;
@@ -495,8 +522,16 @@ bool FileReplacement::Commit()
 namespace {
 
 // The most copies a batch holds open (two handles each) before it commits
-// them by itself.
-constexpr size_t MaxPending = 200;
+// them by itself: up to 1,000, within a quarter of the handles the process
+// may open.
+size_t MaxPending()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1000;
+    const rlim_t share = limit.rlim_cur / 8;
+    return static_cast<size_t>(std::max<rlim_t>(16, std::min<rlim_t>(1000, share)));
+}
 
 // File systems whose syncfs puts every file's data and metadata on disk.
 // FUSE passes no syncfs on to its daemon, and network file systems flush
@@ -536,7 +571,8 @@ void ReplaceBatch::Add(std::unique_ptr<FileReplacement> copy)
         return;
     pendingFiles_.insert({copy->Device(), copy->Inode()});
     pending_.push_back(std::move(copy));
-    if (pending_.size() >= MaxPending)
+    static const size_t most = MaxPending();
+    if (pending_.size() >= most)
         Commit();
 }
 

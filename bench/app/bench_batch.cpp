@@ -3,8 +3,9 @@
 // with bare system calls, in the same run:
 //
 //   apply, in place     a short title applied to all N rows (ApplyToAllClick);
-//                       plain: read 4 kB, write 2 kB at 0 per file, one syncfs
-//   apply, growing      a 3,000-character title that outgrows every tag area,
+//                       plain: read 4 kB, write the tag area at 0 per file,
+//                       one syncfs
+//   apply, growing      a 160-character title that outgrows every tag area,
 //                       so every file is copied; plain (a): per file a copy
 //                       beside it, fsync, rename, folder fsync; plain (b):
 //                       every copy written, one syncfs, the renames, one
@@ -21,11 +22,14 @@
 //   Refresh             Refresh of every row; plain: open, read 4 kB and the
 //                       last 128 bytes, fstat, close
 //
-//   bench_batch [N] [RUNS]      (default 5000 5)
+//   bench_batch [N] [RUNS] [ONLY]   (default 5000 5, every operation)
+//
+// ONLY, when given, names the operations to time, separated by commas:
+// inplace, growing, save, rename, tov1, export, refresh.
 //
 // Each figure is the median of RUNS runs; before each timed run everything
 // dirty is flushed (sync), untimed, so that no run pays for another's
-// writes. The files (a 2 kB ID3v2.3 tag, 60 kB of audio, an ID3v1 block)
+// writes. The files (a 140-byte ID3v2.3 tag, 60 kB of audio, an ID3v1 block)
 // live in a fresh folder under $TMPDIR (or /tmp), removed at the end.
 #include "Bffolder.h"
 #include "Dialogs.h"
@@ -79,20 +83,23 @@ Bytes TextFrame(const char* id, const std::string& text)
     return id + BigEndian(body.size()) + std::string(2, '\0') + body;
 }
 
-// A 2,048-byte ID3v2.3 area with a title and an artist, 60 kB of MPEG
-// frames, an ID3v1 block.
+// An ID3v2.3 tag with a title and an artist and 100 bytes of padding (as
+// tags written without room to spare are), 60 kB of MPEG frames, an ID3v1
+// block.
 Bytes Mp3(int index, bool withV1)
 {
-    const std::string title = "Song " + std::to_string(index);
-    Bytes area = "ID3" + std::string{3, 0, 0, 0, 0, 0x0F, 0x76} + TextFrame("TIT2", title)
-                 + TextFrame("TPE1", "Artist");
-    area.resize(2048, '\0');
+    char title[32];
+    std::snprintf(title, sizeof title, "Song %05d", index);
+    const Bytes frames = TextFrame("TIT2", title) + TextFrame("TPE1", "Artist");
+    const size_t n = frames.size() + 100;
+    Bytes area = "ID3" + std::string{3, 0, 0, 0, 0, char((n >> 7) & 0x7F), char(n & 0x7F)} + frames;
+    area.resize(10 + n, '\0');
     Bytes audio;
     while (audio.size() + 417 <= 60 * 1024)
         audio += std::string{char(0xFF), char(0xFB), char(0x90), char(0x64)} + std::string(413, '\x55');
     Bytes block;
     if (withV1) {
-        block = "TAG" + title;
+        block = std::string("TAG") + title;
         block.resize(127, '\0');
         block += char(12);
     }
@@ -175,7 +182,7 @@ public:
             const int fd = ::open(Path(i).c_str(), O_RDWR | O_CLOEXEC);
             for (int p = 0; p < passes; ++p) {
                 (void)!::pread(fd, head, sizeof head, 0);
-                (void)!::pwrite(fd, head, 2048, 0);
+                (void)!::pwrite(fd, head, 140, 0);
             }
             ::close(fd);
         }
@@ -192,7 +199,7 @@ public:
             const std::string temp = folder_ + "/.plain-" + std::to_string(i) + ".tmp";
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             (void)!::write(fd, area.data(), area.size());
-            (void)!::write(fd, old.data() + 2048, old.size() - 2048);
+            (void)!::write(fd, old.data() + 140, old.size() - 140);
             if (!batched) {
                 ::fsync(fd);
                 ::close(fd);
@@ -243,7 +250,7 @@ public:
             ::close(fd);
             const int side = ::open((out + "/" + std::to_string(i) + ".id2").c_str(),
                                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            (void)!::write(side, head, 2048);
+            (void)!::write(side, head, 140);
             ::close(side);
         }
     }
@@ -289,9 +296,9 @@ private:
 
 void SelectAll()
 {
-    TListView* list = MainForm->FileList;
-    for (int row = 0; row < list->Count(); ++row)
-        list->SetSelected(row, true);
+    // At once: row by row, the selection model's work grows with the rows
+    // selected before.
+    MainForm->FileList->selectAll();
     MainForm->CurrentItem = 0;
 }
 
@@ -311,8 +318,11 @@ void Print(const Row& row, const char* plainName, const char* plainBName = nullp
     std::printf("\n");
 }
 
-int Run(int argc, char** argv, int count, int runs)
+int Run(int argc, char** argv, int count, int runs, const std::string& only)
 {
+    const auto wanted = [&only](const char* op) {
+        return only.empty() || ("," + only + ",").find("," + std::string(op) + ",") != std::string::npos;
+    };
     qInstallMessageHandler(Quiet);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
@@ -371,15 +381,18 @@ int Run(int argc, char** argv, int count, int runs)
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d of %d\n", run + 1, runs);
         // apply in place
+        if (wanted("inplace")) {
         SelectAll();
         MainForm->TitleV2->setText(QStringLiteral("Short %1").arg(run));
         inPlace.window.push_back(timed([] { MainForm->ApplyToAllClick(MainForm->TitleV2ATA); }));
         inPlace.plain.push_back(timed([&] { bench.PlainInPlace(1); }));
+        }
 
         // apply growing, from the original files each time
+        if (wanted("growing")) {
         bench.Make(true);
         SelectAll();
-        MainForm->TitleV2->setText(QString(3000, QLatin1Char('g')));
+        MainForm->TitleV2->setText(QString(160, QLatin1Char('g')));   // more than the padding takes
         growing.window.push_back(timed([] { MainForm->ApplyToAllClick(MainForm->TitleV2ATA); }));
         bench.Make(true);
         growing.plain.push_back(timed([&] { bench.PlainGrowing(false); }));
@@ -387,8 +400,10 @@ int Run(int argc, char** argv, int count, int runs)
         growing.plainB.push_back(timed([&] { bench.PlainGrowing(true); }));
         bench.Make(true);
         MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
+        }
 
         // Save of N rows: both tags from the file names
+        if (wanted("save")) {
         MainForm->UseImport->setChecked(true);
         MainForm->IgnoreID3->setChecked(true);
         MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST - $TITLE"));
@@ -397,8 +412,10 @@ int Run(int argc, char** argv, int count, int runs)
         save.plain.push_back(timed([&] { bench.PlainInPlace(2); }));
         MainForm->UseImport->setChecked(false);
         MainForm->IgnoreID3->setChecked(false);
+        }
 
         // Rename from the tags, then Undo
+        if (wanted("rename")) {
         MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST - $TITLE renamed"));
         MainForm->ConfirmOnRename->setChecked(false);
         MainForm->SaveOnRen->setChecked(false);
@@ -409,8 +426,10 @@ int Run(int argc, char** argv, int count, int runs)
             MainForm->UndoRenameMIClick(MainForm->UndoRenameMI);
         }));
         rename.plain.push_back(timed([&] { bench.PlainRename(); }));
+        }
 
         // v2 to v1 on files without a block
+        if (wanted("tov1")) {
         bench.StripV1();
         MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
         SelectAll();
@@ -420,23 +439,27 @@ int Run(int argc, char** argv, int count, int runs)
         bench.StripV1();
         toV1.plain.push_back(timed([&] { bench.PlainAppend(); }));
         bench.Make(true);
+        }
 
         // export and Refresh
+        if (wanted("export")) {
         SelectAll();
         exporting.window.push_back(timed([] { MainForm->WriteID3Click(MainForm->WriteID3v2); }));
         exporting.plain.push_back(timed([&] { bench.PlainExport(out); }));
+        }
+        if (wanted("refresh")) {
         refresh.window.push_back(timed([] { MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI); }));
         refresh.plain.push_back(timed([&] { bench.PlainRefresh(); }));
+        }
     }
 
-    std::printf("batch commands over %d files (2 kB tag, 60 kB audio), median of %d runs:\n", count, runs);
-    Print(inPlace, "");
-    Print(growing, " (a)", " (b)");
-    Print(save, "");
-    Print(rename, "");
-    Print(toV1, "");
-    Print(exporting, "");
-    Print(refresh, "");
+    std::printf("batch commands over %d files (140-byte tag, 60 kB audio), median of %d runs:\n", count, runs);
+    for (const Row* row : {&inPlace, &save, &rename, &toV1, &exporting, &refresh}) {
+        if (!row->window.empty())
+            Print(*row, "");
+        if (row == &inPlace && !growing.window.empty())
+            Print(growing, " (a)", " (b)");
+    }
     std::printf("  (a) copy, fsync, rename, folder fsync per file; (b) all copies, one syncfs, renames, one folder fsync\n");
     if (boxes != 0)
         std::printf("  %d message boxes were shown: some command failed\n", boxes);
@@ -454,9 +477,10 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    if (argc > 3 || count < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_batch [N] [RUNS]   (default 5000 5)\n");
+    const std::string only = argc > 3 ? argv[3] : "";
+    if (argc > 4 || count < 1 || runs < 1) {
+        std::fprintf(stderr, "usage: bench_batch [N] [RUNS] [ONLY]   (default 5000 5, every operation)\n");
         return 2;
     }
-    return Run(argc, argv, count, runs);
+    return Run(argc, argv, count, runs, only);
 }
