@@ -132,8 +132,7 @@ void TMainForm::FileInfoMIClick(QObject* /*Sender*/)
     const int row = FileList->FirstSelected();
     const QString path = GetItemDirectory(row) + FileList->Caption(row);
 
-    TagFile->Reset();
-    TagFile->SetFileName(PathBytes(path).constData());
+    ResetTagFile(path);
     TagFile->ReadV1();
     TagFile->ReadV2Header();
 

@@ -131,14 +131,6 @@ std::string TempCandidate(const std::string& folder, int n)
     return folder + "/.quillin-" + std::to_string(n) + ".tmp";
 }
 
-bool SameFile(const char* a, const char* b)
-{
-    struct stat sa, sb;
-    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Without this the rename itself may not survive a power cut: the new name
 // lives in the folder, not in the file.
 void SyncFolder(const std::string& folder)

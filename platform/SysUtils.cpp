@@ -20,14 +20,9 @@
 
 namespace {
 
-QByteArray Native(const QString& path)
-{
-    return PathBytes(path);
-}
-
 bool StatPath(const QString& path, struct stat& st)
 {
-    const QByteArray native = Native(path);
+    const QByteArray native = PathBytes(path);
     return !native.isEmpty() && ::stat(native.constData(), &st) == 0;
 }
 
@@ -65,8 +60,8 @@ namespace {
 // The folder holds an entry of exactly this name (bytes compared).
 bool HasExactEntry(const QString& path)
 {
-    const QByteArray folder = Native(QFileInfo(path).path());
-    const QByteArray name = Native(NameOf(path));
+    const QByteArray folder = PathBytes(QFileInfo(path).path());
+    const QByteArray name = PathBytes(NameOf(path));
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return false;
@@ -112,7 +107,7 @@ bool NoReplaceRename(const QByteArray& from, const QByteArray& to)
 // so the file goes through a free temporary name of the same folder.
 bool CaseOnlyRename(const QString& oldName, const QByteArray& from, const QByteArray& to)
 {
-    const QByteArray folder = Native(QFileInfo(oldName).path()) + '/';
+    const QByteArray folder = PathBytes(QFileInfo(oldName).path()) + '/';
     for (int n = 1; n < 100; ++n) {
         const QByteArray temp = folder + ".quillin-rename-" + QByteArray::number(n) + ".tmp";
         if (!NoReplaceRename(from, temp)) {
@@ -142,13 +137,13 @@ bool SameEntryOtherCase(const QString& oldName, const QString& newName)
         || NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
         return false;
     struct stat st;
-    return ::lstat(Native(newName).constData(), &st) == 0 && !HasExactEntry(newName);
+    return ::lstat(PathBytes(newName).constData(), &st) == 0 && !HasExactEntry(newName);
 }
 
 bool RenameFile(const QString& oldName, const QString& newName)
 {
-    const QByteArray from = Native(oldName);
-    const QByteArray to = Native(newName);
+    const QByteArray from = PathBytes(oldName);
+    const QByteArray to = PathBytes(newName);
     if (from.isEmpty() || to.isEmpty()) {
         errno = ENOENT;
         return false;
@@ -161,14 +156,14 @@ bool RenameFile(const QString& oldName, const QString& newName)
 bool EntryExists(const QString& path)
 {
     struct stat st;
-    const QByteArray native = Native(path);
+    const QByteArray native = PathBytes(path);
     return !native.isEmpty() && ::lstat(native.constData(), &st) == 0;
 }
 
 bool IsFileGone(const QString& path)
 {
     struct stat st;
-    const QByteArray native = Native(path);
+    const QByteArray native = PathBytes(path);
     if (native.isEmpty())
         return true;
     if (::stat(native.constData(), &st) == 0)
@@ -178,12 +173,11 @@ bool IsFileGone(const QString& path)
 
 bool FileIdentityOf(const QString& path, TFileIdentity& identity)
 {
-    struct stat st;
-    const QByteArray native = Native(path);
-    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0)
+    std::uint64_t device, inode;
+    if (!crt::FileIdentity(PathBytes(path).constData(), device, inode, false))
         return false;
-    identity.Device = static_cast<std::uint64_t>(st.st_dev);
-    identity.Inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.Device = device;
+    identity.Inode = inode;
     return true;
 }
 
