@@ -26,9 +26,9 @@ QString TakeText(char* text)
     return result;
 }
 
-QString Grouped(double value)
+QString Grouped(qint64 value)
 {
-    return FormatFloat(QStringLiteral("#,;;0"), value);
+    return GroupedNumber(value);
 }
 
 QString YesNo(bool yes)

@@ -27,10 +27,7 @@ std::string SideV2Path;
 
 void RemoveFolder()
 {
-    ::unlink(InputPath.c_str());
-    ::unlink(SideV1Path.c_str());
-    ::unlink(SideV2Path.c_str());
-    ::rmdir(Folder.c_str());
+    RemoveScratchFolder(Folder);
 }
 
 // Every text the engine hands out must be a terminated array the caller
@@ -98,6 +95,8 @@ void ReadAudio(ID3_Tag& tag)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Folder = MakeScratchFolder("fuzz_engine");
+    if (Folder.empty())
+        std::exit(1);   // no run could be checked without it
     InputPath = Folder + "/input.mp3";
     SideV1Path = Folder + "/input.id1";
     SideV2Path = Folder + "/input.id2";

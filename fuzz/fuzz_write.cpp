@@ -51,9 +51,7 @@ std::string SidePath;
 
 void RemoveFolder()
 {
-    ::unlink(InputPath.c_str());
-    ::unlink(SidePath.c_str());
-    ::rmdir(Folder.c_str());
+    RemoveScratchFolder(Folder);
 }
 
 // __builtin_trap rather than abort: libFuzzer reports it as a crash with the
@@ -408,6 +406,8 @@ void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Folder = MakeScratchFolder("fuzz_write");
+    if (Folder.empty())
+        std::exit(1);   // no run could be checked without it
     InputPath = Folder + "/input.mp3";
     SidePath = Folder + "/side.id2";
     std::atexit(RemoveFolder);

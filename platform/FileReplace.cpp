@@ -204,24 +204,19 @@ bool FileReplacement::CreateTemp(const std::string& folder)
         return true;
     }
     // File systems without unnamed files (FUSE, some network ones) get a
-    // hidden name instead.
-    for (int n = 1; n <= MaxTempAttempts; ++n) {
-        const std::string candidate = TempCandidate(folder, n);
-        // O_EXCL (which also refuses a planted symbolic link) is what makes
-        // the name ours: a name found free and opened later could by then be
-        // someone else's file.
-        do {
-            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            fd_ = fd;
-            temp_ = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(errno, NoTempText);
-    }
-    return Fail(EEXIST, NoTempText);
+    // hidden name instead. mkostemps opens it with O_EXCL (which also refuses
+    // a planted symbolic link), which is what makes the name ours: a name
+    // found free and opened later could by then be someone else's file.
+    std::string candidate;
+    do {
+        candidate = folder + "/.quillin-XXXXXX.tmp";
+        fd = ::mkostemps(candidate.data(), 4, O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Fail(errno, NoTempText);
+    fd_ = fd;
+    temp_ = candidate;
+    return true;
 }
 
 // Gives an unnamed temporary file a hidden name beside the target, with the

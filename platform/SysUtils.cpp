@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -276,57 +275,14 @@ QString DateTimeToStr(const TDateTime& value)
     return text;
 }
 
-namespace {
-
-QString FormatSection(const QString& section, double value)
+QString GroupedNumber(qint64 value)
 {
-    int decimals = 0;
-    bool grouping = false;
-    bool afterPoint = false;
-    int minInteger = 0;
-    for (QChar c : section) {
-        if (c == QLatin1Char('.'))
-            afterPoint = true;
-        else if (c == QLatin1Char(','))
-            grouping = true;
-        else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-            if (afterPoint)
-                ++decimals;
-            else if (c == QLatin1Char('0'))
-                ++minInteger;
-        }
-    }
-    QLocale locale = QLocale();
-    locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = locale.toString(std::fabs(value), 'f', decimals);
-    if (minInteger == 0) {
-        // "#" shows no leading zero of its own: 0.5 with "#.0" is ".5".
-        const QString zero = QString(locale.zeroDigit());
-        if (text.startsWith(zero) && text.size() > zero.size() && text.mid(zero.size(), locale.decimalPoint().size()) == locale.decimalPoint())
-            text = text.mid(zero.size());
-        else if (text == zero)
-            text.clear();
-    }
-    return text;
-}
-
-}  // namespace
-
-QString FormatFloat(const QString& format, double value)
-{
-    const QStringList sections = format.split(QLatin1Char(';'));
-    const QString positive = sections.value(0);
-    const QString negative = sections.size() > 1 ? sections.at(1) : QString();
-    const QString zero = sections.size() > 2 ? sections.at(2) : QString();
-    if (value == 0.0 && !zero.isEmpty())
-        return FormatSection(zero, 0.0);
-    if (value < 0.0) {
-        if (!negative.isEmpty())
-            return FormatSection(negative, value);
-        const QString text = FormatSection(positive, value);
-        return text.isEmpty() ? text : QLatin1Char('-') + text;
-    }
-    return FormatSection(positive, value);
+    // Grouping is switched on even for a locale (the C one) that leaves it
+    // off by default; the minus sign is the plain one in every locale.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QString digits = locale.toString(value < 0 ? -value : value);
+    return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 int CompareText(const QString& a, const QString& b)
