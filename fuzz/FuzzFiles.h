@@ -13,6 +13,19 @@
 
 #include "ScratchDir.h"
 
+// The process's scratch folder, named after the target and removed when the
+// process ends; the process ends at once when none can be made, since no run
+// could be checked without one. Called once, from LLVMFuzzerInitialize.
+inline std::string MakeFuzzFolder(const char* target)
+{
+    static std::string folder;
+    folder = MakeScratchFolder(target);
+    if (folder.empty())
+        std::exit(1);
+    std::atexit([] { RemoveScratchFolder(folder); });
+    return folder;
+}
+
 inline bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -25,11 +25,6 @@ std::string InputPath;
 std::string SideV1Path;
 std::string SideV2Path;
 
-void RemoveFolder()
-{
-    RemoveScratchFolder(Folder);
-}
-
 // Every text the engine hands out must be a terminated array the caller
 // owns: strlen walks it to its end, delete[] gives it back.
 size_t Take(char* text)
@@ -94,13 +89,10 @@ void ReadAudio(ID3_Tag& tag)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Folder = MakeScratchFolder("fuzz_engine");
-    if (Folder.empty())
-        std::exit(1);   // no run could be checked without it
+    Folder = MakeFuzzFolder("fuzz_engine");
     InputPath = Folder + "/input.mp3";
     SideV1Path = Folder + "/input.id1";
     SideV2Path = Folder + "/input.id2";
-    std::atexit(RemoveFolder);
     return 0;
 }
 

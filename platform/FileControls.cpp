@@ -96,12 +96,7 @@ bool TDirectoryListBox::SetDirectory(const QString& dir)
     if (dir.isEmpty() || !DirectoryExists(dir))
         return false;
     directory_ = CleanAbsolutePath(dir);
-    Fill();
-    if (fileList_)
-        fileList_->SetDirectory(directory_);
-    emit Change();
-    if (OnChange)
-        OnChange();
+    ShowDirectory();
     return true;
 }
 
@@ -111,6 +106,11 @@ void TDirectoryListBox::Update()
     // it that is still there.
     while (!DirectoryExists(directory_) && directory_ != QLatin1String("/"))
         directory_ = QFileInfo(directory_).path();
+    ShowDirectory();
+}
+
+void TDirectoryListBox::ShowDirectory()
+{
     Fill();
     if (fileList_)
         fileList_->SetDirectory(directory_);
