@@ -17,7 +17,7 @@ QString TFileRow::SubItemText(int Sub) const
     case fcV2: return HasV2 ? QStringLiteral("Y") : QString();
     case fcTitle: return Title;
     case fcBitrate: return QString::number(Bitrate);
-    case fcSize: return FormatFloat(QStringLiteral("#,;;0"), static_cast<double>(Size));
+    case fcSize: return GroupedNumber(Size);
     case fcLength: return QString::asprintf("%d:%02d", Minutes, Seconds);
     case fcModified:
         if (Modified == -1)

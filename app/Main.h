@@ -170,6 +170,9 @@ public:
     void CopyTrackToV1Panel();
 
     // Loading one row's file into the panels and saving them back.
+    // Empties the engine and points it at the file, ready for a read or a
+    // write: the first step for each row a command works on.
+    void ResetTagFile(const QString& Path);
     bool ReadFileTags(const QString& Path);
     // Whether the last ReadFileTags could not open its file (and said so).
     bool FileReadFailed = false;

@@ -19,15 +19,6 @@
 #include <set>
 #include <string>
 
-namespace {
-
-QByteArray NativePath(const QString& path)
-{
-    return PathBytes(path);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the frame
 
 bool TMainForm::ConfirmAction(const QString& Text)
@@ -111,7 +102,7 @@ void TMainForm::EndFileBatch()
     for (const crt::ReplaceBatch::Failure& failure : batch->Failures())
         touched.insert(failure.path);
     for (int row = 0; !touched.empty() && row < FileList->Count(); ++row) {
-        const QByteArray path = NativePath(GetItemPath(row));
+        const QByteArray path = PathBytes(GetItemPath(row));
         if (!touched.count(path.toStdString()))
             continue;
         TagFile->Reset();
@@ -177,8 +168,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
             if (!FileList->IsSelected(i))
                 continue;
             const QString caption = FileList->Caption(i);
-            TagFile->Reset();
-            TagFile->SetFileName(NativePath(GetItemDirectory(i) + caption).constData());
+            ResetTagFile(GetItemDirectory(i) + caption);
             if (ID3v1CB->isChecked()) {
                 TagFile->ReadV1();
                 if (!TagFile->HasV1() || ignoreTags) {
@@ -188,10 +178,9 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
                 }
             }
             if (ID3v2CB->isChecked()) {
-                // The ID3v1 write may have rewritten the file: ask about the
-                // ID3v2 tag of the file as it is now.
-                TagFile->Reset();
-                TagFile->SetFileName(NativePath(GetItemDirectory(i) + caption).constData());
+                // The ID3v1 step left its tag in TagFile: start afresh and
+                // ask only whether the file holds an ID3v2 tag.
+                ResetTagFile(GetItemDirectory(i) + caption);
                 TagFile->ReadV2Header();
                 if (!TagFile->HasV2() || ignoreTags) {
                     ClearV2Panel();
@@ -243,8 +232,7 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
         if (!FileList->IsSelected(i))
             continue;
         const QString path = GetItemDirectory(i) + FileList->Caption(i);
-        TagFile->Reset();
-        TagFile->SetFileName(NativePath(path).constData());
+        ResetTagFile(path);
         TagFile->ReadV1();
         TagFile->ReadV2Header();
         if (!v2)

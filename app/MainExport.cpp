@@ -5,6 +5,7 @@
 
 #include "Bffolder.h"
 #include "Dialogs.h"
+#include "FileIO.h"
 #include "PathText.h"
 #include "SysUtils.h"
 #include "TextRoutines.h"
@@ -13,16 +14,9 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
-
 #include <memory>
 
 namespace {
-
-QByteArray NativePath(const QString& path)
-{
-    return PathBytes(path);
-}
 
 // The engine's texts come as new[] arrays; this takes them over.
 std::unique_ptr<char[]> Owned(char* text)
@@ -30,29 +24,10 @@ std::unique_ptr<char[]> Owned(char* text)
     return std::unique_ptr<char[]>(text);
 }
 
-// The number at the start of the text as the run-time's decimal conversion
-// reads it: white space, an optional sign, digits; 0 when there are none.
-long LeadingNumber(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    long value = 0;
-    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
-        value = value * 10 + (text[i++].unicode() - '0');
-    return negative ? -value : value;
-}
-
 // Both paths name one and the same file (links included).
 bool SameFile(const QString& a, const QString& b)
 {
-    struct stat sa;
-    struct stat sb;
-    return ::stat(NativePath(a).constData(), &sa) == 0 && ::stat(NativePath(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return crt::SameFile(PathBytes(a).constData(), PathBytes(b).constData());
 }
 
 }  // namespace
@@ -79,8 +54,7 @@ void TMainForm::WriteID3Click(QObject* Sender)
         if (!FileList->IsSelected(i))
             continue;
         const QString path = GetItemDirectory(i) + FileList->Caption(i);
-        TagFile->Reset();
-        TagFile->SetFileName(NativePath(path).constData());
+        ResetTagFile(path);
         QString name;
         if (version == 1) {
             TagFile->ReadV1();
@@ -98,8 +72,8 @@ void TMainForm::WriteID3Click(QObject* Sender)
         // target: creating the target empties it before the tag is written.
         bool ok = !SameFile(target, path);
         if (ok)
-            ok = version == 1 ? TagFile->ExportV1(NativePath(target).constData())
-                              : TagFile->ExportV2(NativePath(target).constData());
+            ok = version == 1 ? TagFile->ExportV1(PathBytes(target).constData())
+                              : TagFile->ExportV2(PathBytes(target).constData());
         if (!ok)
             ShowMessage(QStringLiteral("Error saving file:\n") + target);
     }
@@ -131,8 +105,7 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
     for (int i = 0; i < FileList->Count(); ++i) {
         if (!FileList->IsSelected(i))
             continue;
-        TagFile->Reset();
-        TagFile->SetFileName(NativePath(GetItemDirectory(i) + FileList->Caption(i)).constData());
+        ResetTagFile(GetItemDirectory(i) + FileList->Caption(i));
         const bool hasSource = FromV2 ? TagFile->HasV2() : TagFile->HasV1();
         const bool hasTarget = FromV2 ? TagFile->HasV1() : TagFile->HasV2();
         if (!hasSource || hasTarget)
@@ -164,14 +137,14 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
         // Characters are cut after narrowing, one byte each, so a character
         // of two UTF-16 units is never split into two question marks.
         const auto v1 = [&tag](Field field, int width) { return ToLatin1Bytes(V2FullText(tag, field)).left(width); };
-        tag.SetV1Title(v1(Field::Title, 30).constData());
-        tag.SetV1Artist(v1(Field::Artist, 30).constData());
-        tag.SetV1Album(v1(Field::Album, 30).constData());
-        tag.SetV1Year(v1(Field::Year, 4).constData());
+        tag.SetV1Title(v1(Field::Title, ID3_Tag::V1TextWidth).constData());
+        tag.SetV1Artist(v1(Field::Artist, ID3_Tag::V1TextWidth).constData());
+        tag.SetV1Album(v1(Field::Album, ID3_Tag::V1TextWidth).constData());
+        tag.SetV1Year(v1(Field::Year, ID3_Tag::V1YearWidth).constData());
 
         // The block's track byte holds 1 to 255; any other number, or none,
         // leaves the block without a track rather than with a wrapped one.
-        const long track = LeadingNumber(V2FullText(tag, Field::Track).left(3));
+        const long track = LeadingDecimal(V2FullText(tag, Field::Track).left(3));
         if (track >= 1 && track <= 255)
             tag.SetV1Track(static_cast<std::uint8_t>(track));
 
@@ -185,7 +158,7 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
         QString comment = V2FullText(tag, Field::Comment).left(100);
         ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
         ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
-        tag.SetV1Comment(ToLatin1Bytes(comment).left(30).constData());
+        tag.SetV1Comment(ToLatin1Bytes(comment).left(ID3_Tag::V1TextWidth).constData());
 
         return tag.WriteV1();
     });
@@ -203,7 +176,7 @@ void TMainForm::CreateID3v2Click(QObject* /*Sender*/)
         tag.SetV2Artist(Owned(tag.GetV1Artist()).get());
         tag.SetV2Album(Owned(tag.GetV1Album()).get());
         tag.SetV2Year(Owned(tag.GetV1Year()).get());
-        if (tag.V1Block[125] == 0 && tag.V1Block[126] != 0)
+        if (tag.HasV1Track())
             tag.SetV2TrackNumber(tag.GetV1Track());
         tag.SetV2Genre(Owned(tag.GetV1GenreName()).get());
         tag.SetV2Comment(Owned(tag.GetV1Comment()).get());

@@ -58,11 +58,16 @@ QString TMainForm::SaveErrorText(const QString& Path, const QString& Shown)
     return FailureBox(QStringLiteral("Error saving MP3 File"), *TagFile, Path, Shown.isNull() ? Path : Shown);
 }
 
+void TMainForm::ResetTagFile(const QString& Path)
+{
+    TagFile->Reset();
+    TagFile->SetFileName(PathBytes(Path).constData());
+}
+
 bool TMainForm::ReadFileTags(const QString& Path)
 {
     bool found = false;
-    TagFile->Reset();
-    TagFile->SetFileName(PathBytes(Path).constData());
+    ResetTagFile(Path);
     FileReadFailed = !TagFile->ReadTags();
     if (!FileReadFailed) {
         if (TagFile->HasV1())
@@ -89,8 +94,7 @@ bool TMainForm::ReadItemTags(int Row)
 bool TMainForm::SaveItemV1(int Row)
 {
     const QString path = GetItemPath(Row);
-    TagFile->Reset();
-    TagFile->SetFileName(PathBytes(path).constData());
+    ResetTagFile(path);
     TrimV1Panel();
     V1PanelToTag();
     const bool written = TagFile->WriteV1();
@@ -107,8 +111,7 @@ bool TMainForm::SaveItemV1(int Row)
 bool TMainForm::SaveItemV2(int Row)
 {
     const QString path = GetItemPath(Row);
-    TagFile->Reset();
-    TagFile->SetFileName(PathBytes(path).constData());
+    ResetTagFile(path);
     TagFile->ReadV2();
     if (!TagFile->CanWriteV2()) {
         TagFile->CloseFile();

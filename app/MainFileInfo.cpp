@@ -26,9 +26,9 @@ QString TakeText(char* text)
     return result;
 }
 
-QString Grouped(double value)
+QString Grouped(qint64 value)
 {
-    return FormatFloat(QStringLiteral("#,;;0"), value);
+    return GroupedNumber(value);
 }
 
 QString YesNo(bool yes)
@@ -132,8 +132,7 @@ void TMainForm::FileInfoMIClick(QObject* /*Sender*/)
     const int row = FileList->FirstSelected();
     const QString path = GetItemDirectory(row) + FileList->Caption(row);
 
-    TagFile->Reset();
-    TagFile->SetFileName(PathBytes(path).constData());
+    ResetTagFile(path);
     TagFile->ReadV1();
     TagFile->ReadV2Header();
 

@@ -6,6 +6,7 @@
 // whole (TextRoutines' V2FullText and SetV2FullText); the ID3v1 block is
 // 8-bit, so only there does "?" stand for what ISO-8859-1 cannot hold.
 #include "Main.h"
+#include "FileIO.h"
 #include "PathText.h"
 
 #include "ID3_Tag.h"
@@ -17,24 +18,13 @@
 
 #include <QFile>
 
-#include <cstring>
 #include <memory>
-
-#include <sys/stat.h>
 
 namespace {
 
-// Field widths of the ID3v1 block, and where each field starts.
-constexpr int V1TitleAt = 3;
-constexpr int V1ArtistAt = 33;
-constexpr int V1AlbumAt = 63;
-constexpr int V1YearAt = 93;
-constexpr int V1CommentAt = 97;
-constexpr int V1MarkerAt = 125;
-constexpr int V1TrackAt = 126;
-constexpr int V1GenreAt = 127;
-constexpr int V1TextWidth = 30;
-constexpr int V1YearWidth = 4;
+// The ID3v1 block's field widths, and the two digits of the track edit.
+constexpr int V1TextWidth = ID3_Tag::V1TextWidth;
+constexpr int V1YearWidth = ID3_Tag::V1YearWidth;
 constexpr int V1TrackWidth = 2;
 
 // How much of a frame the panel shows: long texts would only make the
@@ -43,13 +33,6 @@ constexpr int V2FieldLimit = 1024;
 constexpr int V2CommentLimit = 2048;
 
 const QColor GrayText(128, 128, 128);
-
-QString V1Field(const unsigned char* block, int at, int width)
-{
-    char text[V1TextWidth + 1];
-    CopyFixedField(text, reinterpret_cast<const char*>(block + at), width);
-    return ToAnsiString(text);
-}
 
 bool IsTrimmable(QChar c)
 {
@@ -97,24 +80,18 @@ void SetFontColour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
-// The number of a "(n)" reference as the C library's atoi reads it:
-// leading blanks, a sign, digits up to the first other character.
+// The number of a "(n)" reference (at most nine characters): spaces and
+// tabs, a sign, digits up to the first other character; 0 when there are
+// none. Other white space before the number ends it there.
 int ReadReferenceNumber(const QString& number)
 {
-    int i = 0;
+    qsizetype i = 0;
     while (i < number.size() && (number.at(i) == QLatin1Char(' ') || number.at(i) == QLatin1Char('\t')))
         ++i;
-    bool negative = false;
-    if (i < number.size() && (number.at(i) == QLatin1Char('+') || number.at(i) == QLatin1Char('-'))) {
-        negative = number.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    long long value = 0;
-    while (i < number.size() && number.at(i) >= QLatin1Char('0') && number.at(i) <= QLatin1Char('9')) {
-        value = value * 10 + (number.at(i).unicode() - '0');
-        ++i;
-    }
-    return static_cast<int>(negative ? -value : value);
+    const QString rest = number.mid(i);
+    if (!rest.isEmpty() && rest.at(0).unicode() >= '\n' && rest.at(0).unicode() <= '\r')
+        return 0;
+    return static_cast<int>(LeadingDecimal(rest));
 }
 
 // The first `count` characters, never half of a pair of UTF-16 surrogates.
@@ -129,18 +106,6 @@ QString LeftCharacters(const QString& text, int count)
 QString AsV1Text(const QString& text)
 {
     return ToAnsiString(ToLatin1Bytes(text).constData());
-}
-
-bool FileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode)
-{
-    struct stat info {};
-    if (!path || !*path || ::stat(path, &info) != 0) {
-        device = inode = 0;
-        return false;
-    }
-    device = static_cast<std::uint64_t>(info.st_dev);
-    inode = static_cast<std::uint64_t>(info.st_ino);
-    return true;
 }
 
 }  // namespace
@@ -212,7 +177,7 @@ void TMainForm::RememberShownV2()
     for (int field = 0; field < V2FieldCount; ++field)
         V2Shown[field] = V2FieldText(field);
     V2ShownPath = PathFromBytes(TagFile->FileName);
-    FileIdentity(TagFile->FileName, V2ShownDevice, V2ShownInode);
+    crt::FileIdentity(TagFile->FileName, V2ShownDevice, V2ShownInode);
     V2ShownValid = true;
 }
 
@@ -225,7 +190,7 @@ bool TMainForm::V2ShownIsTagFile()
     // Renamed since it was read (rename with save does that): still the same file.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    return V2ShownInode != 0 && FileIdentity(TagFile->FileName, device, inode) && device == V2ShownDevice
+    return V2ShownInode != 0 && crt::FileIdentity(TagFile->FileName, device, inode) && device == V2ShownDevice
            && inode == V2ShownInode;
 }
 
@@ -335,7 +300,6 @@ void TMainForm::ClipV1Panel()
 
 void TMainForm::V1PanelToTag()
 {
-    std::memcpy(TagFile->V1Block, "TAG", 3);
     TagFile->SetV1Title(ToLatin1Bytes(Title->text()).constData());
     TagFile->SetV1Artist(ToLatin1Bytes(Artist->text()).constData());
     TagFile->SetV1Album(ToLatin1Bytes(Album->text()).constData());
@@ -395,24 +359,25 @@ void TMainForm::ClearPanels()
 
 void TMainForm::TagToV1Panel()
 {
-    unsigned char* block = TagFile->V1Block;
-    Title->setText(V1Field(block, V1TitleAt, V1TextWidth));
-    Artist->setText(V1Field(block, V1ArtistAt, V1TextWidth));
-    Album->setText(V1Field(block, V1AlbumAt, V1TextWidth));
-    Year->setEditText(V1Field(block, V1YearAt, V1YearWidth));
-    Comment->setText(V1Field(block, V1CommentAt, V1TextWidth));
+    Title->setText(TakeTagText(TagFile->GetV1Title()));
+    Artist->setText(TakeTagText(TagFile->GetV1Artist()));
+    Album->setText(TakeTagText(TagFile->GetV1Album()));
+    Year->setEditText(TakeTagText(TagFile->GetV1Year()));
+    Comment->setText(TakeTagText(TagFile->GetV1Comment()));
 
-    if (block[V1GenreAt] >= GenreCount) {
+    const std::uint8_t genre = TagFile->GetV1Genre();
+    if (genre >= GenreCount) {
         Genre->setCurrentIndex(-1);
-        block[V1GenreAt] = NoGenre;
+        TagFile->SetV1Genre(NoGenre);
     } else {
-        SelectV1Genre(block[V1GenreAt]);
+        SelectV1Genre(genre);
     }
 
     QString track;
-    if (block[V1MarkerAt] == 0 && block[V1TrackAt] != 0) {
-        track = QString::number(block[V1TrackAt]);
-        if (PadTrack->isChecked() && block[V1TrackAt] < 10)
+    if (TagFile->HasV1Track()) {
+        const std::uint8_t number = TagFile->GetV1Track();
+        track = QString::number(number);
+        if (PadTrack->isChecked() && number < 10)
             track.prepend(QLatin1Char('0'));
     }
     // The edit holds two characters; a wider track byte shows its first two,

@@ -266,8 +266,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
                 continue;
             const QString caption = FileList->Caption(i);
             if (ignoreTags) {
-                TagFile->Reset();
-                TagFile->SetFileName(PathBytes(GetItemDirectory(i) + caption).constData());
+                ResetTagFile(GetItemDirectory(i) + caption);
             } else {
                 ReadItemTags(i);
             }

@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "Dialogs.h"
+#include "EditLimit.h"
 #include "Filters.h"
 #include "SysUtils.h"
 #include "TextRoutines.h"
@@ -16,7 +17,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <functional>
 
@@ -39,21 +39,6 @@ bool IsSchemeMacro(const QString& macro)
             return true;
     }
     return false;
-}
-
-// Filters and extensions count characters as the user sees them, so an
-// accented letter written with a combining mark, or a character outside the
-// basic plane, is one character and never split.
-QStringList Graphemes(const QString& text)
-{
-    QStringList pieces;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        pieces << text.mid(start, next - start);
-        start = next;
-    }
-    return pieces;
 }
 
 // The colours of the enabled and the greyed import scheme box: a text
@@ -154,11 +139,11 @@ QString TMainForm::ExpandRenameScheme()
 
 QString TMainForm::ApplyCharFilters(const QStringList& Filters, const QString& Text)
 {
-    QStringList text = Graphemes(Text);
+    QStringList text = VisibleCharacters(Text);
     for (const QString& entry : Filters) {
         if (!entry.contains(FilterArrow))
             continue;
-        const QStringList chars = Graphemes(entry);
+        const QStringList chars = VisibleCharacters(entry);
         const QString& source = chars.first();
         const QString replacement = chars.size() >= 6 ? chars[5] : QString();
         for (QString& c : text) {
@@ -190,7 +175,7 @@ qsizetype ExtensionDot(const QString& name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == name.size() - 1)
         return -1;
-    return Graphemes(name.mid(dot + 1)).size() <= 4 ? dot : -1;
+    return VisibleCharacters(name.mid(dot + 1)).size() <= 4 ? dot : -1;
 }
 
 }   // namespace

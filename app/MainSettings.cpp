@@ -32,7 +32,7 @@ void TMainForm::LoadSettings()
 {
     TRegistry registry;
     if (!registry.OpenKey(SettingsKeyPath, false))
-        return;   // first start: the designed states stand, grid lines off
+        return;   // first start: the options keep their default states, grid lines off
     try {
         for (const OptionItem& option : OptionItems) {
             const QString name = QString::fromLatin1(option.name);

@@ -1,9 +1,10 @@
 #include "TextRoutines.h"
 
+#include "EditLimit.h"
 #include "TextCodec.h"
 
-#include <QTextBoundaryFinder>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -17,13 +18,10 @@ QByteArray ToLatin1Bytes(const QString& text)
     // One "?" for a whole character the user sees (an emoji, a letter with a
     // mark that has no composed form), not one for each of its parts.
     QString held;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        const QString character = text.mid(start, next - start).normalized(QString::NormalizationForm_C);
+    for (const QString& piece : VisibleCharacters(text)) {
+        const QString character = piece.normalized(QString::NormalizationForm_C);
         const bool fits = character.size() == 1 && character.at(0).unicode() <= 0xFF;
         held += fits ? character : QStringLiteral("?");
-        start = next;
     }
     return QByteArray::fromStdString(TextCodec::Utf8ToLatin1(held.toStdString()));
 }
@@ -37,6 +35,11 @@ QString V2FullText(const ID3_Tag& tag, ID3_Tag::PanelField field)
 void SetV2FullText(ID3_Tag& tag, ID3_Tag::PanelField field, const QString& text)
 {
     tag.SetV2FullText(field, text.toUtf8().constData());
+}
+
+long LeadingDecimal(const QString& text)
+{
+    return std::strtol(text.toUtf8().constData(), nullptr, 10);
 }
 
 char* CopyFixedField(char* dest, const char* field, int width)

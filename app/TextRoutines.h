@@ -30,6 +30,10 @@ QByteArray ToLatin1Bytes(const QString& text);
 QString V2FullText(const ID3_Tag& tag, ID3_Tag::PanelField field);
 void SetV2FullText(ID3_Tag& tag, ID3_Tag::PanelField field, const QString& text);
 
+// The number at the start of the text as the C library's strtol reads it:
+// white space, an optional sign, digits; 0 when there are none.
+long LeadingDecimal(const QString& text);
+
 // Copies a fixed field (ending at its first NUL or at `width`) into `dest` as
 // a NUL-terminated string and returns `dest`, which holds at least width + 1
 // bytes. A null field or a width of 0 or less gives the empty string.

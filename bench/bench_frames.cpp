@@ -10,6 +10,7 @@
 // bench/frames_set.py makes a mixed set of files for DIR: byte-by-byte shapes
 // and files tagged by lame, ffmpeg and mutagen.
 #include "ID3_Tag.h"
+#include "ScratchDir.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,11 +142,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench_frames-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
+    const std::string scratchFolder = MakeScratchFolder("bench_frames");
+    if (scratchFolder.empty())
         return 1;
-    const std::string scratch = pattern + "/copy.mp3";
+    const std::string scratch = scratchFolder + "/copy.mp3";
 
     int saved = 0;
     std::map<std::string, std::vector<std::string>> refused;
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
             refused[outcome.why].push_back(name);
         ::unlink(scratch.c_str());
     }
-    ::rmdir(pattern.c_str());
+    ::rmdir(scratchFolder.c_str());
 
     const auto total = static_cast<double>(names.size());
     std::printf("files: %zu  saved with every frame kept: %d (%.1f %%)  not saved: %zu\n", names.size(), saved,

@@ -12,7 +12,7 @@
 // The files are made in a fresh folder under $TMPDIR (or /tmp) and removed
 // at the end; the large one takes no disk space. Medians in milliseconds.
 #include "ID3_Tag.h"
-#include "ScratchFolder.h"
+#include "ScratchDir.h"
 
 #include <algorithm>
 #include <chrono>

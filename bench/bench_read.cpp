@@ -20,7 +20,7 @@
 // them once with each reader, the order of the two alternating, and the
 // median round is printed in microseconds per file.
 #include "ID3_Tag.h"
-#include "ScratchFolder.h"
+#include "ScratchDir.h"
 
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>

@@ -31,7 +31,7 @@
 // removed at the end.
 #include "FileReplace.h"
 #include "ID3_Tag.h"
-#include "ScratchFolder.h"
+#include "ScratchDir.h"
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>

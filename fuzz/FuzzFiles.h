@@ -1,5 +1,5 @@
-// File helpers the fuzz targets share: a private scratch folder per process
-// and writing an input whole.
+// File helpers the fuzz targets share: writing an input whole, beside the
+// scratch folder of ScratchDir.h.
 #ifndef QUILLIN_FUZZFILES_H
 #define QUILLIN_FUZZFILES_H
 
@@ -11,19 +11,19 @@
 #include <unistd.h>
 #include <vector>
 
-// A new folder under $TMPDIR (or /tmp) named after the target; the process
-// ends when none can be made, since no run could be checked without one.
-inline std::string MakeScratchFolder(const char* target)
+#include "ScratchDir.h"
+
+// The process's scratch folder, named after the target and removed when the
+// process ends; the process ends at once when none can be made, since no run
+// could be checked without one. Called once, from LLVMFuzzerInitialize.
+inline std::string MakeFuzzFolder(const char* target)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + target + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::perror("mkdtemp");
+    static std::string folder;
+    folder = MakeScratchFolder(target);
+    if (folder.empty())
         std::exit(1);
-    }
-    return buffer.data();
+    std::atexit([] { RemoveScratchFolder(folder); });
+    return folder;
 }
 
 inline bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size)

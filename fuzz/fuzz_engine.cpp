@@ -25,14 +25,6 @@ std::string InputPath;
 std::string SideV1Path;
 std::string SideV2Path;
 
-void RemoveFolder()
-{
-    ::unlink(InputPath.c_str());
-    ::unlink(SideV1Path.c_str());
-    ::unlink(SideV2Path.c_str());
-    ::rmdir(Folder.c_str());
-}
-
 // Every text the engine hands out must be a terminated array the caller
 // owns: strlen walks it to its end, delete[] gives it back.
 size_t Take(char* text)
@@ -97,11 +89,10 @@ void ReadAudio(ID3_Tag& tag)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Folder = MakeScratchFolder("fuzz_engine");
+    Folder = MakeFuzzFolder("fuzz_engine");
     InputPath = Folder + "/input.mp3";
     SideV1Path = Folder + "/input.id1";
     SideV2Path = Folder + "/input.id2";
-    std::atexit(RemoveFolder);
     return 0;
 }
 

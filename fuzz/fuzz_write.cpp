@@ -49,13 +49,6 @@ std::string Folder;
 std::string InputPath;
 std::string SidePath;
 
-void RemoveFolder()
-{
-    ::unlink(InputPath.c_str());
-    ::unlink(SidePath.c_str());
-    ::rmdir(Folder.c_str());
-}
-
 // __builtin_trap rather than abort: libFuzzer reports it as a crash with the
 // stack of the broken check, and nothing can catch it.
 void Require(bool condition)
@@ -407,10 +400,9 @@ void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Folder = MakeScratchFolder("fuzz_write");
+    Folder = MakeFuzzFolder("fuzz_write");
     InputPath = Folder + "/input.mp3";
     SidePath = Folder + "/side.id2";
-    std::atexit(RemoveFolder);
     return 0;
 }
 

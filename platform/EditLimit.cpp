@@ -80,28 +80,26 @@ bool InsertsText(const QKeyEvent* event)
 
 }  // namespace
 
+QStringList VisibleCharacters(const QString& text)
+{
+    QStringList pieces;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        pieces << text.mid(start, next - start);
+        start = next;
+    }
+    return pieces;
+}
+
 int VisibleLength(const QString& text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    return static_cast<int>(VisibleCharacters(text).size());
 }
 
 QString LeftVisible(const QString& text, int count)
 {
-    if (count <= 0)
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
+    return count <= 0 ? QString() : VisibleCharacters(text).mid(0, count).join(QString());
 }
 
 void SetTypingLimit(QLineEdit* edit, int limit)

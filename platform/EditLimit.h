@@ -7,6 +7,7 @@
 #define QUILLIN_EDITLIMIT_H
 
 #include <QString>
+#include <QStringList>
 
 class QLineEdit;
 
@@ -19,6 +20,10 @@ void SetTypingLimit(QLineEdit* edit, int limit);
 
 // The limit set on `edit`, or 0 when it has none.
 int TypingLimit(const QLineEdit* edit);
+
+// The characters of `text` as the user sees them, in order: a letter with
+// combining marks, or a character outside the basic plane, is one piece.
+QStringList VisibleCharacters(const QString& text);
 
 // Characters as the user sees them: a letter with combining marks, or a
 // character outside the basic plane, counts once.

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole;
 
-QString CleanFolder(const QString& dir)
-{
-    return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
-}
-
 // A folder and a name or mask joined with one separator, also at the root.
 QString Join(const QString& folder, const QString& name)
 {
@@ -33,12 +28,12 @@ QString Join(const QString& folder, const QString& name)
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    directory_ = CleanFolder(QDir::currentPath());
+    directory_ = CleanAbsolutePath(QDir::currentPath());
 }
 
 void TFileListBox::SetDirectory(const QString& dir)
 {
-    directory_ = CleanFolder(dir);
+    directory_ = CleanAbsolutePath(dir);
     Update();
 }
 
@@ -89,7 +84,7 @@ bool TFileListBox::Selected(int index) const
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    directory_ = CleanFolder(QDir::currentPath());
+    directory_ = CleanAbsolutePath(QDir::currentPath());
     Fill();
     connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* entry) {
         SetDirectory(entry->data(PathRole).toString());
@@ -100,13 +95,8 @@ bool TDirectoryListBox::SetDirectory(const QString& dir)
 {
     if (dir.isEmpty() || !DirectoryExists(dir))
         return false;
-    directory_ = CleanFolder(dir);
-    Fill();
-    if (fileList_)
-        fileList_->SetDirectory(directory_);
-    emit Change();
-    if (OnChange)
-        OnChange();
+    directory_ = CleanAbsolutePath(dir);
+    ShowDirectory();
     return true;
 }
 
@@ -116,6 +106,11 @@ void TDirectoryListBox::Update()
     // it that is still there.
     while (!DirectoryExists(directory_) && directory_ != QLatin1String("/"))
         directory_ = QFileInfo(directory_).path();
+    ShowDirectory();
+}
+
+void TDirectoryListBox::ShowDirectory()
+{
     Fill();
     if (fileList_)
         fileList_->SetDirectory(directory_);
@@ -198,7 +193,7 @@ QString TDriveComboBox::Drive() const
 
 QString TDriveComboBox::DriveOf(const QString& path) const
 {
-    const QString clean = CleanFolder(path);
+    const QString clean = CleanAbsolutePath(path);
     QString best = QStringLiteral("/");
     for (int i = 0; i < count(); ++i) {
         const QString root = itemText(i);
@@ -217,7 +212,7 @@ void TDriveComboBox::Update()
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
             continue;
-        const QString root = CleanFolder(volume.rootPath());
+        const QString root = CleanAbsolutePath(volume.rootPath());
         if (!roots.contains(root))
             roots << root;
     }

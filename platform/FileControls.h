@@ -69,6 +69,8 @@ signals:
 
 private:
     void Fill();
+    // Fills the list for directory_ and tells the file list and the owner.
+    void ShowDirectory();
 
     QString directory_;
     TFileListBox* fileList_ = nullptr;

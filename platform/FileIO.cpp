@@ -4,12 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -190,9 +185,28 @@ int Unlink(const char* path)
     return ::unlink(path) == 0 ? 0 : -1;
 }
 
+bool FileIdentity(const char* path, uint64_t& device, uint64_t& inode, bool followLinks)
+{
+    struct stat st {};
+    if (!path || !*path || (followLinks ? ::stat(path, &st) : ::lstat(path, &st)) != 0) {
+        device = inode = 0;
+        return false;
+    }
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+bool SameFile(const char* a, const char* b)
+{
+    uint64_t deviceA, inodeA, deviceB, inodeB;
+    return FileIdentity(a, deviceA, inodeA) && FileIdentity(b, deviceB, inodeB) && deviceA == deviceB
+        && inodeA == inodeB;
+}
+
 int RenameNoReplace(const char* from, const char* to)
 {
-    if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;

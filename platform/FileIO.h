@@ -43,6 +43,13 @@ int SetAttributes(const char* path, int32_t attributes);
 bool IsReadOnly(int32_t attributes);
 int32_t WithoutReadOnly(int32_t attributes);
 
+// Which file a path names: its device and inode numbers, which no other file
+// shares while it exists. With followLinks false a last symbolic link names
+// itself. False, and both numbers 0, when the path cannot be examined.
+bool FileIdentity(const char* path, uint64_t& device, uint64_t& inode, bool followLinks = true);
+// True when both paths name the same existing file (after following links).
+bool SameFile(const char* a, const char* b);
+
 int Unlink(const char* path);
 // Renames without ever replacing an existing file: -1 when `to` exists.
 int RenameNoReplace(const char* from, const char* to);

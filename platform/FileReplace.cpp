@@ -158,14 +158,6 @@ std::string TempCandidate(const std::string& folder, int n)
     return folder + "/.quillin-" + std::to_string(n) + ".tmp";
 }
 
-bool SameFile(const char* a, const char* b)
-{
-    struct stat sa, sb;
-    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Without this the rename itself may not survive a power cut: the new name
 // lives in the folder, not in the file.
 void SyncFolder(const std::string& folder)
@@ -239,24 +231,19 @@ bool FileReplacement::CreateTemp(const std::string& folder)
         return true;
     }
     // File systems without unnamed files (FUSE, some network ones) get a
-    // hidden name instead.
-    for (int n = 1; n <= MaxTempAttempts; ++n) {
-        const std::string candidate = TempCandidate(folder, n);
-        // O_EXCL (which also refuses a planted symbolic link) is what makes
-        // the name ours: a name found free and opened later could by then be
-        // someone else's file.
-        do {
-            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            fd_ = fd;
-            temp_ = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(errno, NoTempText);
-    }
-    return Fail(EEXIST, NoTempText);
+    // hidden name instead. mkostemps opens it with O_EXCL (which also refuses
+    // a planted symbolic link), which is what makes the name ours: a name
+    // found free and opened later could by then be someone else's file.
+    std::string candidate;
+    do {
+        candidate = folder + "/.quillin-XXXXXX.tmp";
+        fd = ::mkostemps(candidate.data(), 4, O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Fail(errno, NoTempText);
+    fd_ = fd;
+    temp_ = candidate;
+    return true;
 }
 
 // Gives an unnamed temporary file a hidden name beside the target, with the

@@ -181,9 +181,6 @@ std::string TempCandidate(const std::string& folder, int n);
 // blocks freed), for callers that measure or count what a save leaves behind.
 void WaitForReleases();
 
-// True when both paths name the same existing file (after following links).
-bool SameFile(const char* a, const char* b);
-
 // Flushes a folder, so that a rename inside it survives a power cut.
 void SyncFolder(const std::string& folder);
 

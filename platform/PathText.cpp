@@ -1,5 +1,8 @@
 #include "PathText.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cstring>
 
 namespace {
@@ -101,4 +104,9 @@ QString PathShown(const QString& path)
         if (IsEscape(c.unicode()))
             c = QChar(0xFFFD);
     return shown;
+}
+
+QString CleanAbsolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }

@@ -21,5 +21,8 @@ QString PathFromBytes(const char* bytes);
 QByteArray PathBytes(const QString& path);
 // The path as a window shows it.
 QString PathShown(const QString& path);
+// The absolute form of a path, from the working folder, with "." and ".."
+// resolved and no separator at the end (but the root's).
+QString CleanAbsolutePath(const QString& path);
 
 #endif

@@ -1,5 +1,7 @@
 #include "ShellBrowse.h"
 
+#include "PathText.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -30,11 +32,6 @@ ShellVersionHook& VersionHook()
 {
     static ShellVersionHook hook;
     return hook;
-}
-
-QString CleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ void BrowseDialog::SetSelection(const QString& path)
         && (target.isDir() || ((info_.ulFlags & BIF_BROWSEINCLUDEFILES) && target.exists()));
     if (!selectable)
         return;
-    const QString clean = CleanAbsolute(path);
+    const QString clean = CleanAbsolutePath(path);
     if (clean == selection_)
         return;
     Select(ShellItem{clean});
@@ -267,7 +264,7 @@ private:
             const QString candidate = QDir::isAbsolutePath(typed) ? typed : base + QLatin1Char('/') + typed;
             const QFileInfo info(candidate);
             if (info.isDir() || ((state_.Info().ulFlags & BIF_BROWSEINCLUDEFILES) && info.exists())) {
-                chosen = ShellItem{CleanAbsolute(candidate)};
+                chosen = ShellItem{CleanAbsolutePath(candidate)};
                 accept();
                 return;
             }
@@ -332,7 +329,7 @@ bool SHGetSpecialFolderLocation(QWidget* /*owner*/, int csidl, ShellItem& item)
     }
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return false;
-    item.Path = CleanAbsolute(path);
+    item.Path = CleanAbsolutePath(path);
     return true;
 }
 
@@ -340,7 +337,7 @@ bool ShellParseDisplayName(const QString& displayName, ShellItem& item)
 {
     if (displayName.isEmpty() || !QDir::isAbsolutePath(displayName) || !QFileInfo::exists(displayName))
         return false;
-    item.Path = CleanAbsolute(displayName);
+    item.Path = CleanAbsolutePath(displayName);
     return true;
 }
 

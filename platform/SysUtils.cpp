@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,14 +19,9 @@
 
 namespace {
 
-QByteArray Native(const QString& path)
-{
-    return PathBytes(path);
-}
-
 bool StatPath(const QString& path, struct stat& st)
 {
-    const QByteArray native = Native(path);
+    const QByteArray native = PathBytes(path);
     return !native.isEmpty() && ::stat(native.constData(), &st) == 0;
 }
 
@@ -65,8 +59,8 @@ namespace {
 // The folder holds an entry of exactly this name (bytes compared).
 bool HasExactEntry(const QString& path)
 {
-    const QByteArray folder = Native(QFileInfo(path).path());
-    const QByteArray name = Native(NameOf(path));
+    const QByteArray folder = PathBytes(QFileInfo(path).path());
+    const QByteArray name = PathBytes(NameOf(path));
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return false;
@@ -112,7 +106,7 @@ bool NoReplaceRename(const QByteArray& from, const QByteArray& to)
 // so the file goes through a free temporary name of the same folder.
 bool CaseOnlyRename(const QString& oldName, const QByteArray& from, const QByteArray& to)
 {
-    const QByteArray folder = Native(QFileInfo(oldName).path()) + '/';
+    const QByteArray folder = PathBytes(QFileInfo(oldName).path()) + '/';
     for (int n = 1; n < 100; ++n) {
         const QByteArray temp = folder + ".quillin-rename-" + QByteArray::number(n) + ".tmp";
         if (!NoReplaceRename(from, temp)) {
@@ -142,13 +136,13 @@ bool SameEntryOtherCase(const QString& oldName, const QString& newName)
         || NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
         return false;
     struct stat st;
-    return ::lstat(Native(newName).constData(), &st) == 0 && !HasExactEntry(newName);
+    return ::lstat(PathBytes(newName).constData(), &st) == 0 && !HasExactEntry(newName);
 }
 
 bool RenameFile(const QString& oldName, const QString& newName)
 {
-    const QByteArray from = Native(oldName);
-    const QByteArray to = Native(newName);
+    const QByteArray from = PathBytes(oldName);
+    const QByteArray to = PathBytes(newName);
     if (from.isEmpty() || to.isEmpty()) {
         errno = ENOENT;
         return false;
@@ -161,14 +155,14 @@ bool RenameFile(const QString& oldName, const QString& newName)
 bool EntryExists(const QString& path)
 {
     struct stat st;
-    const QByteArray native = Native(path);
+    const QByteArray native = PathBytes(path);
     return !native.isEmpty() && ::lstat(native.constData(), &st) == 0;
 }
 
 bool IsFileGone(const QString& path)
 {
     struct stat st;
-    const QByteArray native = Native(path);
+    const QByteArray native = PathBytes(path);
     if (native.isEmpty())
         return true;
     if (::stat(native.constData(), &st) == 0)
@@ -178,12 +172,11 @@ bool IsFileGone(const QString& path)
 
 bool FileIdentityOf(const QString& path, TFileIdentity& identity)
 {
-    struct stat st;
-    const QByteArray native = Native(path);
-    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0)
+    std::uint64_t device, inode;
+    if (!crt::FileIdentity(PathBytes(path).constData(), device, inode, false))
         return false;
-    identity.Device = static_cast<std::uint64_t>(st.st_dev);
-    identity.Inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.Device = device;
+    identity.Inode = inode;
     return true;
 }
 
@@ -282,57 +275,14 @@ QString DateTimeToStr(const TDateTime& value)
     return text;
 }
 
-namespace {
-
-QString FormatSection(const QString& section, double value)
+QString GroupedNumber(qint64 value)
 {
-    int decimals = 0;
-    bool grouping = false;
-    bool afterPoint = false;
-    int minInteger = 0;
-    for (QChar c : section) {
-        if (c == QLatin1Char('.'))
-            afterPoint = true;
-        else if (c == QLatin1Char(','))
-            grouping = true;
-        else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-            if (afterPoint)
-                ++decimals;
-            else if (c == QLatin1Char('0'))
-                ++minInteger;
-        }
-    }
-    QLocale locale = QLocale();
-    locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = locale.toString(std::fabs(value), 'f', decimals);
-    if (minInteger == 0) {
-        // "#" shows no leading zero of its own: 0.5 with "#.0" is ".5".
-        const QString zero = QString(locale.zeroDigit());
-        if (text.startsWith(zero) && text.size() > zero.size() && text.mid(zero.size(), locale.decimalPoint().size()) == locale.decimalPoint())
-            text = text.mid(zero.size());
-        else if (text == zero)
-            text.clear();
-    }
-    return text;
-}
-
-}  // namespace
-
-QString FormatFloat(const QString& format, double value)
-{
-    const QStringList sections = format.split(QLatin1Char(';'));
-    const QString positive = sections.value(0);
-    const QString negative = sections.size() > 1 ? sections.at(1) : QString();
-    const QString zero = sections.size() > 2 ? sections.at(2) : QString();
-    if (value == 0.0 && !zero.isEmpty())
-        return FormatSection(zero, 0.0);
-    if (value < 0.0) {
-        if (!negative.isEmpty())
-            return FormatSection(negative, value);
-        const QString text = FormatSection(positive, value);
-        return text.isEmpty() ? text : QLatin1Char('-') + text;
-    }
-    return FormatSection(positive, value);
+    // Grouping is switched on even for a locale (the C one) that leaves it
+    // off by default; the minus sign is the plain one in every locale.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QString digits = locale.toString(value < 0 ? -value : value);
+    return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 int CompareText(const QString& a, const QString& b)

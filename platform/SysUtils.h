@@ -104,11 +104,9 @@ TDateTime FileDateToDateTime(int fileDate);
 // left out when it is exactly midnight.
 QString DateTimeToStr(const TDateTime& value);
 
-// Number formats of up to three sections "positive;negative;zero", each of
-// '#', '0', ',' (grouping by the locale's thousands separator) and '.'
-// (decimals). "#,;;0" gives whole numbers grouped, "0" for zero. An empty
-// negative section uses the positive one with a minus sign.
-QString FormatFloat(const QString& format, double value);
+// A whole number with its digits grouped by the locale's thousands
+// separator: "1,234,567", "0", "-1,234".
+QString GroupedNumber(qint64 value);
 
 // Compares as the class library does: only the letters a to z are folded
 // (to upper case), everything else by its UTF-8 bytes. Negative, 0, positive.

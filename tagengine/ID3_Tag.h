@@ -144,6 +144,13 @@ public:
     char* GetV1Comment() const;
     char* GetV1Year() const;
     uint8_t GetV1Track() const;
+    // An ID3v1.1 track number: byte 125 is 0 and byte 126 is not.
+    bool HasV1Track() const;
+    // The genre byte as the block holds it, also a number outside the table.
+    uint8_t GetV1Genre() const;
+    // The widths of the text fields and of the year.
+    static constexpr int V1TextWidth = 30;
+    static constexpr int V1YearWidth = 4;
 
     // ---- MPEG audio header and play length
     void ClearMpegInfo();

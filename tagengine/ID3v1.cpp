@@ -11,7 +11,7 @@ namespace {
 
 constexpr int BlockSize = 128;
 constexpr int TitleAt = 3, ArtistAt = 33, AlbumAt = 63, YearAt = 93, CommentAt = 97;
-constexpr int TextWidth = 30, YearWidth = 4;
+constexpr int TextWidth = ID3_Tag::V1TextWidth, YearWidth = ID3_Tag::V1YearWidth;
 constexpr int MarkerAt = 125, TrackAt = 126, GenreAt = 127;
 
 bool StartsWithTag(const unsigned char* bytes)
@@ -287,3 +287,5 @@ char* ID3_Tag::GetV1Album() const { return GetField(V1Block + AlbumAt, TextWidth
 char* ID3_Tag::GetV1Comment() const { return GetField(V1Block + CommentAt, TextWidth); }
 char* ID3_Tag::GetV1Year() const { return GetField(V1Block + YearAt, YearWidth); }
 uint8_t ID3_Tag::GetV1Track() const { return V1Block[TrackAt]; }
+bool ID3_Tag::HasV1Track() const { return V1Block[MarkerAt] == 0 && V1Block[TrackAt] != 0; }
+uint8_t ID3_Tag::GetV1Genre() const { return V1Block[GenreAt]; }

@@ -348,8 +348,8 @@ char* ID3_Tag::WideToNarrow(const unsigned char* text, int byteCount, bool markE
         n = byteCount - 2;
         first = (text[0] == 0xFF && text[1] == 0xFE) ? 2 : 3;
     }
-    // An odd count can only come from a malformed string; it is divided by
-    // 3, not 2, so such frames show the text the editor has always shown.
+    // An odd count can only come from a malformed string; such a string is
+    // read as a third of its bytes in characters, not half.
     const int characters = n % 2 == 0 ? n / 2 : n / 3;
     char* result = new char[characters + 1]();
     for (int i = 0; i < characters; ++i)

@@ -33,7 +33,7 @@ bool FileListGridLines(const TListView* list)
 TOptionsForm::TOptionsForm(QWidget* Owner) : TForm(Owner)
 {
     InitAppResources();
-    // 1. the controls in their designed states
+    // 1. the controls in their default states, as the form file sets them
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -157,7 +157,7 @@ bool TOptionsForm::LoadOptions()
 {
     TRegistry registry;
     if (!registry.OpenKey(SettingsKeyPath, false))
-        return false;   // nothing stored yet: the designed states stand
+        return false;   // nothing stored yet: the controls keep their default states
     try {
         for (const StoredBox& stored : StoredBoxes) {
             const QString name = QString::fromLatin1(stored.name);

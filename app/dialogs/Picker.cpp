@@ -70,14 +70,18 @@ QString TPickerForm::CountText(int Count)
     return QString::number(Count) + (Count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
+QSet<TPickerForm::ChosenKey> TPickerForm::ChosenKeys() const
+{
+    QSet<ChosenKey> keys;
+    const int n = Selected->count();
+    for (int i = 0; i < n && i < SelectedDirs->size(); ++i)
+        keys.insert({SelectedDirs->at(i), SelectedName(i)});
+    return keys;
+}
+
 bool TPickerForm::IsSelected(const QString& Folder, const QString& Name) const
 {
-    const int n = Selected->count();
-    for (int i = 0; i < n && i < SelectedDirs->size(); ++i) {
-        if (SelectedDirs->at(i) == Folder && SelectedName(i) == Name)
-            return true;
-    }
-    return false;
+    return ChosenKeys().contains({Folder, Name});
 }
 
 void TPickerForm::AddFromFileList(bool onlySelected)
@@ -85,11 +89,13 @@ void TPickerForm::AddFromFileList(bool onlySelected)
     // One separator is appended whatever the folder text ends in, so the
     // root's files carry "//": the path still names the same file.
     const QString folder = FileList->Directory() + QLatin1Char('/');
+    QSet<ChosenKey> chosen = ChosenKeys();
     for (int i = 0; i < FileList->count(); ++i) {
         if (onlySelected && !FileList->Selected(i))
             continue;
         const QString name = FileList->Name(i);
-        if (!IsSelected(folder, name)) {
+        if (!chosen.contains({folder, name})) {
+            chosen.insert({folder, name});
             auto* entry = new QListWidgetItem(PathShown(name), Selected);
             entry->setData(TFileListBox::NameRole, name);
             SelectedDirs->append(folder);

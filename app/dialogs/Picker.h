@@ -10,7 +10,10 @@
 
 #include "ui_Picker.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <utility>
 
 class TPickerForm : public TForm, public Ui::TPickerForm {
     Q_OBJECT
@@ -40,6 +43,9 @@ public:
     QString SelectedName(int Index) const;
 
 private:
+    using ChosenKey = std::pair<QString, QString>;   // folder, name
+    // Every chosen entry's folder and name, for a test in constant time.
+    QSet<ChosenKey> ChosenKeys() const;
     void AddFromFileList(bool onlySelected);
 };
 

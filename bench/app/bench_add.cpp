@@ -34,7 +34,7 @@
 #include "ID3_Tag.h"
 #include "Loading.h"
 #include "Main.h"
-#include "ScratchFolder.h"
+#include "ScratchDir.h"
 #include "ShellBrowse.h"
 #include "SysUtils.h"
 

@@ -36,7 +36,7 @@
 #include "Loading.h"
 #include "Main.h"
 #include "Options.h"
-#include "ScratchFolder.h"
+#include "ScratchDir.h"
 #include "ShellBrowse.h"
 
 #include <QApplication>

@@ -25,7 +25,7 @@
 #include "Filters.h"
 #include "Main.h"
 #include "Registry.h"
-#include "ScratchFolder.h"
+#include "ScratchDir.h"
 
 #include <QApplication>
 #include <QDir>

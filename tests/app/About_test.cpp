@@ -1,4 +1,4 @@
-// The About window: its designed contents and the web link.
+// The About window: its texts, pictures and size, and the web link.
 #include "About.h"
 
 #include "Shell.h"

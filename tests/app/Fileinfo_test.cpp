@@ -431,7 +431,7 @@ TEST_F(FileInfoTest, EscClosesWithCancelAndLeavesTheKeyUnhandled)
     EXPECT_FALSE(handled);
 }
 
-TEST_F(FileInfoTest, WindowHasItsDesignedFrameAndRoomForTheLongestTexts)
+TEST_F(FileInfoTest, WindowHasItsCaptionsAndFixedSizeAndRoomForTheLongestTexts)
 {
     TFileInfoForm* form = FileInfoForm;
     EXPECT_EQ(form->windowTitle(), QStringLiteral("File Info"));
@@ -452,8 +452,8 @@ TEST_F(FileInfoTest, WindowHasItsDesignedFrameAndRoomForTheLongestTexts)
     EXPECT_EQ(Report(), (QStringList{"0 bytes", "0 bytes", "No", "No", "NA", "Unknown", "0 kbps", "0 Hz", "Stereo",
                                      "0 seconds", "0 bytes", "0 frames", "No", "No", "No", "None"}));
 
-    // The widest texts a report can hold fit their labels at the designed
-    // size: the engine opens files of up to 2 GB, where the smallest frames
+    // The widest texts a report can hold fit their labels at the window's
+    // fixed size: the engine opens files of up to 2 GB, where the smallest frames
     // count about 5 million; an ID3v2 tag of 100 MB is beyond any real file.
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));

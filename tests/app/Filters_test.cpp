@@ -93,7 +93,7 @@ private:
     DialogHandler previousHandler_;
 };
 
-TEST_F(FiltersFormTest, TheWindowAsDesigned)
+TEST_F(FiltersFormTest, WindowStartsWithItsCaptionsAndTwoEmptyEnabledColumns)
 {
     CreateApplicationForms();
     EXPECT_EQ(FiltersForm->windowTitle(), QStringLiteral("Filter Setup"));
@@ -180,7 +180,7 @@ TEST_F(FiltersFormTest, TheEnabledBoxGreysItsColumnButNotItsButtons)
 {
     Store(SettingsKeyPath, [](TRegistry& r) { r.WriteBool(QStringLiteral("ImpFilters"), false); });
     CreateApplicationForms();
-    // Greyed from the start by the stored false; the rename column as designed.
+    // Greyed from the start by the stored false; the rename column stays enabled.
     const QList<Column> columns = Columns();
     const Column& import = columns[0];
     const Column& rename = columns[1];

@@ -117,7 +117,7 @@ private:
 
 // ---------------------------------------------------------------- the window
 
-TEST_F(LoadingTest, WindowHasItsDesignedFormAndStaysQuietWhileAdding)
+TEST_F(LoadingTest, WindowHasItsCaptionsAndGaugeAndStaysQuietWhileAdding)
 {
     TLoadingForm* w = LoadingForm;
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Please Wait..."));

@@ -6,6 +6,7 @@
 #include "ID3_Tag.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,14 @@ TEST_F(PanelsTest, GenreReferencesOfTcon)
     text = QStringLiteral(" (5)");
     EXPECT_EQ(MainForm->ParseGenreReference(text, int(text.size())), NoGenre);
     EXPECT_EQ(text, QStringLiteral(" (5)"));
+    // Spaces and tabs may stand before the number; other white space ends it.
+    const std::pair<const char*, int> spaced[] = {{"( 7)x", 7}, {"(\t+7)x", 7}, {"( -7)x", -7}, {"(\n7)x", NoGenre},
+                                                  {"( \r7)x", NoGenre}, {"(7 )x", 7}};
+    for (const auto& [reference, number] : spaced) {
+        text = QString::fromLatin1(reference);
+        EXPECT_EQ(MainForm->ParseGenreReference(text, int(text.size())), number) << reference;
+        EXPECT_EQ(text, QStringLiteral("x")) << reference;
+    }
 }
 
 TEST_F(PanelsTest, V2FieldsAreCutToTheirLimitsAndCommentsGetMemoLineBreaks)

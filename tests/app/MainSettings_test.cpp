@@ -26,7 +26,7 @@ namespace {
 const char* const OptionNames[] = {"PadTrack",      "CapitalizeFirst", "CollapseRepeatedImport",
                                    "LowercaseAll",  "CollapseRepeatedRename", "ConfirmOnRename",
                                    "SaveOnRen",     "IgnoreID3"};
-const bool DesignedOptions[] = {true, true, true, false, true, false, true, false};
+const bool DefaultOptions[] = {true, true, true, false, true, false, true, false};
 
 QAction* OptionItem(int i)
 {
@@ -116,7 +116,7 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
     for (int i = 0; i < 8; ++i) {
         const QString name = QString::fromLatin1(OptionNames[i]);
         EXPECT_EQ(stored.GetDataType(name), rdInteger) << OptionNames[i];
-        EXPECT_EQ(stored.ReadInteger(name), DesignedOptions[i] ? 0 : 1) << OptionNames[i];
+        EXPECT_EQ(stored.ReadInteger(name), DefaultOptions[i] ? 0 : 1) << OptionNames[i];
     }
     EXPECT_EQ(stored.ReadInteger(QStringLiteral("UseImport")), 0);
     EXPECT_EQ(stored.ReadString(QStringLiteral("ImportCB")), QStringLiteral("$TRACK. $TITLE (typed)"));
@@ -128,7 +128,7 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
 
     Start();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(OptionItem(i)->isChecked(), !DesignedOptions[i]) << OptionNames[i];
+        EXPECT_EQ(OptionItem(i)->isChecked(), !DefaultOptions[i]) << OptionNames[i];
     EXPECT_FALSE(MainForm->UseImport->isChecked());
     EXPECT_FALSE(MainForm->ImportCB->isEnabled());   // as unchecking by hand leaves it
     EXPECT_EQ(MainForm->ImportCB->currentText(), QStringLiteral("$TRACK. $TITLE (typed)"));
@@ -139,11 +139,11 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
     EXPECT_FALSE(FileListGridLines(MainForm->FileList));
 }
 
-TEST_F(MainSettingsTest, FirstStartKeepsTheDesignedStatesAndNoGridLines)
+TEST_F(MainSettingsTest, FirstStartShowsTheDefaultOptionsAndNoGridLines)
 {
     Start();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(OptionItem(i)->isChecked(), DesignedOptions[i]) << OptionNames[i];
+        EXPECT_EQ(OptionItem(i)->isChecked(), DefaultOptions[i]) << OptionNames[i];
     EXPECT_TRUE(MainForm->UseImport->isChecked());
     EXPECT_TRUE(MainForm->ImportCB->isEnabled());
     EXPECT_EQ(MainForm->ImportCB->currentText(), QStringLiteral("$ARTIST-$TITLE"));
@@ -288,7 +288,7 @@ TEST_F(MainSettingsTest, AnUnusableSettingsPathGivesTheDefaultsAndIsLeftAlone)
                 guard.emplace(path);
             Start();
             for (int i = 0; i < 8; ++i)
-                EXPECT_EQ(OptionItem(i)->isChecked(), DesignedOptions[i]) << OptionNames[i];
+                EXPECT_EQ(OptionItem(i)->isChecked(), DefaultOptions[i]) << OptionNames[i];
             EXPECT_EQ(MainForm->size(), QSize(770, 565));
             MainForm->LowercaseAll->trigger();
             FiltersForm->Show();
@@ -337,7 +337,7 @@ TEST_F(MainSettingsTest, ABadOrMissingValueEndsTheLoadWhereItStands)
         });
         Start();
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(OptionItem(i)->isChecked(), i < c.optionsApplied ? false : DesignedOptions[i])
+            EXPECT_EQ(OptionItem(i)->isChecked(), i < c.optionsApplied ? false : DefaultOptions[i])
                 << OptionNames[i];
         EXPECT_EQ(MainForm->UseImport->isChecked(), !c.useImportApplied);
         EXPECT_EQ(MainForm->RenScheme->currentText(),

@@ -94,12 +94,12 @@ TEST_F(MainFormTest, StartUpMakesTheSevenWindowsInOrderWithTheirCaptionsAndSizes
     for (TForm* form : order)
         EXPECT_NE(form, nullptr);
 
-    struct Designed {
+    struct FreshWindow {
         TForm* form;
         const char* caption;
         QSize size;
     };
-    const Designed windows[] = {
+    const FreshWindow windows[] = {
         {MainForm, "Quillin' MP3   by Orvel Software", QSize(770, 565)},
         {FileInfoForm, "File Info", QSize(415, 290)},
         {FiltersForm, "Filter Setup", QSize(441, 250)},
@@ -108,7 +108,7 @@ TEST_F(MainFormTest, StartUpMakesTheSevenWindowsInOrderWithTheirCaptionsAndSizes
         {PickerForm, "Select Files", QSize(770, 565)},
         {OptionsForm, "Options", QSize(592, 416)},
     };
-    for (const Designed& w : windows) {
+    for (const FreshWindow& w : windows) {
         EXPECT_EQ(w.form->windowTitle(), QString::fromUtf8(w.caption));
         EXPECT_EQ(w.form->size(), w.size) << w.caption;
         EXPECT_FALSE(w.form->isVisible()) << w.caption;
@@ -120,7 +120,7 @@ TEST_F(MainFormTest, StartUpMakesTheSevenWindowsInOrderWithTheirCaptionsAndSizes
     EXPECT_LE(needed.height(), 430);
 }
 
-TEST_F(MainFormTest, FirstStartShowsTheDesignedState)
+TEST_F(MainFormTest, FirstStartShowsNoFileLoadedAndTheDefaultControls)
 {
     StartUp();
 
@@ -356,7 +356,7 @@ TEST_F(MainFormTest, MenusToolBarAndContextMenuHaveTheirCaptionsShortCutsAndHint
     EXPECT_EQ(MainForm->OptionsBtn->menu(), MainForm->OptionsMenu);
 }
 
-TEST_F(MainFormTest, OptionItemsStartAsDesignedAndTurnOverOnEachClick)
+TEST_F(MainFormTest, OptionItemsStartWithTheirDefaultsAndTurnOverOnEachClick)
 {
     StartUp();
     struct Option {

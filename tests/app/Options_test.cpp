@@ -22,11 +22,11 @@
 
 namespace {
 
-// The six switches in their stored order, with their designed states.
+// The six switches in their stored order, with their default states.
 struct Switch {
     const char* name;
     TCheckBox* Ui::TOptionsForm::*box;
-    bool designed;
+    bool byDefault;
 };
 const Switch Switches[] = {
     {"AutoAdvanceSave", &Ui::TOptionsForm::AutoAdvanceSave, true},
@@ -99,13 +99,13 @@ private:
     BrowseHandler previousBrowse_;
 };
 
-TEST_F(OptionsFormTest, NothingStoredLeavesTheDesignedStatesAndHandsNothingOn)
+TEST_F(OptionsFormTest, NothingStoredLeavesTheDefaultStatesAndHandsNothingOn)
 {
     CreateApplicationForms();
     EXPECT_EQ(OptionsForm->windowTitle(), QStringLiteral("Options"));
     EXPECT_EQ(OptionsForm->size(), QSize(592, 416));
     for (const Switch& s : Switches)
-        EXPECT_EQ(Box(s)->isChecked(), s.designed) << s.name;
+        EXPECT_EQ(Box(s)->isChecked(), s.byDefault) << s.name;
     const std::pair<QCheckBox*, const char*> captions[] = {
         {OptionsForm->AutoAdvanceSave, "Saving"},
         {OptionsForm->AutoAdvanceDelete, "Deleting"},
@@ -152,7 +152,7 @@ TEST_F(OptionsFormTest, OkStoresEveryValueAndTheNextStartReadsThemBack)
                                   "SaveWindowPos", "ShowGridLines", "DefaultPicker", "DefaultBrowse"}));
     for (const Switch& s : Switches) {
         EXPECT_EQ(stored.GetDataType(QString::fromLatin1(s.name)), rdInteger) << s.name;
-        EXPECT_EQ(stored.ReadBool(QString::fromLatin1(s.name)), !s.designed) << s.name;
+        EXPECT_EQ(stored.ReadBool(QString::fromLatin1(s.name)), !s.byDefault) << s.name;
     }
     EXPECT_EQ(stored.ReadString(QStringLiteral("DefaultPicker")), folderA);
     EXPECT_EQ(stored.ReadString(QStringLiteral("DefaultBrowse")), folderB);
@@ -160,7 +160,7 @@ TEST_F(OptionsFormTest, OkStoresEveryValueAndTheNextStartReadsThemBack)
     DestroyApplicationForms();
     CreateApplicationForms();
     for (const Switch& s : Switches)
-        EXPECT_EQ(Box(s)->isChecked(), !s.designed) << s.name;
+        EXPECT_EQ(Box(s)->isChecked(), !s.byDefault) << s.name;
     EXPECT_EQ(OptionsForm->DefaultPicker->text(), folderA);
     EXPECT_EQ(OptionsForm->DefaultBrowse->text(), folderB);
     EXPECT_EQ(MainForm->FolderBrowser->SelectedDir(), folderB);
@@ -235,7 +235,7 @@ TEST_F(OptionsFormTest, CancelEscAndTheCloseBoxPutBackWhatTheShowingStartedWith)
         EXPECT_EQ(result, mrCancel);
         EXPECT_FALSE(OptionsForm->isVisible());
         for (const Switch& s : Switches)
-            EXPECT_EQ(Box(s)->isChecked(), std::string(s.name) == "ShowGridLines" ? true : s.designed) << s.name;
+            EXPECT_EQ(Box(s)->isChecked(), std::string(s.name) == "ShowGridLines" ? true : s.byDefault) << s.name;
         EXPECT_TRUE(OptionsForm->DefaultPicker->text().isEmpty());
         EXPECT_EQ(OptionsForm->DefaultBrowse->text(), folderB);
         EXPECT_EQ(StoredFile(), before);

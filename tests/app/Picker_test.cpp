@@ -65,7 +65,7 @@ private:
     DialogHandler previousHandler_;
 };
 
-TEST_F(PickerTest, WindowHasItsDesignedForm)
+TEST_F(PickerTest, WindowHasItsFiltersListsAndCaptions)
 {
     TPickerForm* p = PickerForm;
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Select Files"));

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
+
 using Bytes = std::vector<unsigned char>;
 
 inline Bytes B(std::initializer_list<int> values)
@@ -69,36 +71,5 @@ inline bool PathExists(const std::string& path)
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the test ends.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillin-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = ::mkdtemp(buffer.data());
-        path_ = made ? made : "";
-    }
-    ~ScratchDir()
-    {
-        if (!path_.empty()) {
-            const std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-            if (std::system(command.c_str()) != 0) {
-            }
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 #endif

@@ -310,8 +310,9 @@ TEST_F(RegistryTest, ASettingsPathThatIsNoUsableFileIsIgnoredAndLeftAlone)
                 EXPECT_FALSE(reg.DeleteValue(QStringLiteral("PadTrack")));
                 EXPECT_FALSE(RegistryFileProblem().isEmpty());
             }
-            if (guard)
+            if (guard) {
                 EXPECT_FALSE(guard->ReaderWaited()) << "the read waited on the FIFO";
+            }
         }
         EXPECT_EQ(Snapshot(folder), before);
     }

@@ -170,24 +170,23 @@ TEST(FileDates, DateTimeToStrLeavesMidnightOut)
               QLocale().toString(QDate(2003, 7, 14), QLocale::ShortFormat));
 }
 
-TEST(Numbers, FormatFloatGroupsWholeNumbers)
+TEST(Numbers, GroupedNumberGroupsWholeNumbersByTheLocale)
 {
     LocaleScope scope{QLocale(QLocale::English, QLocale::UnitedStates)};
-    struct Case { const char* format; double value; const char* expected; };
+    struct Case { qint64 value; const char* expected; };
     const Case cases[] = {
-        {"#,;;0", 1234567, "1,234,567"},
-        {"#,;;0", 0, "0"},
-        {"#,;;0", 999, "999"},
-        {"#,;;0", 4294967295.0, "4,294,967,295"},
-        {"#,;;0", -1234, "-1,234"},
-        {"#", 0, ""},
-        {"0.00", 2.5, "2.50"},
+        {1234567, "1,234,567"}, {0, "0"}, {999, "999"}, {4294967295LL, "4,294,967,295"}, {-1234, "-1,234"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value).toStdString(), c.expected) << c.format << " " << c.value;
+        EXPECT_EQ(GroupedNumber(c.value).toStdString(), c.expected) << c.value;
 
     LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
-    EXPECT_EQ(FormatFloat(QStringLiteral("#,;;0"), 1234567).toStdString(), "1.234.567");
+    EXPECT_EQ(GroupedNumber(1234567).toStdString(), "1.234.567");
+    // The C locale groups too; a locale with its own minus sign still shows "-".
+    LocaleScope cLocale{QLocale::c()};
+    EXPECT_EQ(GroupedNumber(1234567).toStdString(), "1,234,567");
+    LocaleScope swedish{QLocale(QLocale::Swedish, QLocale::Sweden)};
+    EXPECT_EQ(GroupedNumber(-5).toStdString(), "-5");
 }
 
 TEST(Numbers, StrToIntDef)
