@@ -340,21 +340,9 @@ char* ID3_Tag::GetV2Url() const
 
 char* ID3_Tag::WideToNarrow(const unsigned char* text, int byteCount, bool markExpected)
 {
-    if (!text || byteCount < 2)
-        return NewEmptyText();
-    int first = 1;  // offset of the first character byte kept
-    int n = byteCount;
-    if (markExpected) {
-        n = byteCount - 2;
-        first = (text[0] == 0xFF && text[1] == 0xFE) ? 2 : 3;
-    }
-    // An odd count can only come from a malformed string; it is divided by
-    // 3, not 2, so such frames show the text the editor has always shown.
-    const int characters = n % 2 == 0 ? n / 2 : n / 3;
-    char* result = new char[characters + 1]();
-    for (int i = 0; i < characters; ++i)
-        result[i] = static_cast<char>(text[first + 2 * i]);
-    return result;
+    const size_t count = byteCount > 0 ? static_cast<size_t>(byteCount) : 0;
+    const std::string narrow = TextCodec::NarrowUtf16(text, count, markExpected);
+    return NewText(reinterpret_cast<const unsigned char*>(narrow.data()), static_cast<int>(narrow.size()));
 }
 
 // ---------------------------------------------------------------- full text
