@@ -284,6 +284,23 @@ public:
     enum class PanelField { Title, Artist, Album, Year, Comment, Track, Genre, Composer, OrgArtist,
                             Copyright, Url, EncodedBy };
     static constexpr int PanelFieldCount = 12;
+    // The frame of each panel field, in the order of PanelField, which is
+    // the order the panel shows them in. Id is the field's frame (the
+    // year's TYER gives way to TDRC where V2YearFrameId says so); Lead, what
+    // precedes the text: the encoding byte, then a comment's language and
+    // description, or a link's description; Encoding, how the full-text
+    // setter encodes the text: as V2EncodingFor says, or, for the address
+    // of a link, ISO-8859-1 with percent escapes in every version. The byte
+    // setters write every lead in ISO-8859-1.
+    enum class PanelLead : uint8_t { Encoding, LanguageAndDescription, Description };
+    enum class PanelEncoding : uint8_t { ByVersion, Latin1Address };
+    struct PanelFrame {
+        PanelField Field;
+        const char* Id;
+        PanelLead Lead;
+        PanelEncoding Encoding;
+    };
+    static const PanelFrame PanelFrames[PanelFieldCount];
     char* GetV2FullText(PanelField field) const;
     void SetV2FullText(PanelField field, const char* text);
     // The encoding byte a panel text is written with in this tag.
