@@ -31,6 +31,7 @@ ID3_Tag::ID3_Tag()
       V2Header(new unsigned char[10]()),
       ExtHeader(new ExtHeaderRecord()),
       V2Footer(new unsigned char[10]()),
+      FramesRead(0),
       V2Refusal(nullptr),
       V2AreaFileLength(-1),
       FailureErrno(0),
@@ -41,11 +42,6 @@ ID3_Tag::ID3_Tag()
     FileName[0] = '\0';
     ExtHeader->Size = 0;
     ExtHeader->Body = nullptr;
-    for (FrameSlot& slot : Frames) {
-        std::memset(&slot, 0, sizeof slot);
-        slot.Present = false;
-        slot.Body = nullptr;
-    }
     ClearMpegInfo();
     ClearTags();
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
@@ -103,7 +102,7 @@ int AfterDescription(const unsigned char* body, int start, int end, unsigned cha
 }
 
 // A frame's content: its body past the bytes its format flags put in front
-// of it. Body points into the slot's own body.
+// of it. Body points into the frame's own body.
 struct FrameContent {
     const unsigned char* Body = nullptr;
     int DataSize = 0;
@@ -129,9 +128,9 @@ int TextStart(const FrameContent& content, int skip, bool hasDescription)
 // group byte, and in version 2.4 a data length indicator (version 2.3 puts
 // its decompressed size there only for compression). -1 for a compressed or
 // encrypted body, whose stored bytes are no text.
-int FlagBytesInFront(const ID3_Tag& tag, const FrameSlot& slot)
+int FlagBytesInFront(const ID3_Tag& tag, const TagFrame& frame)
 {
-    const unsigned char format = slot.FlagBytes[1];
+    const unsigned char format = frame.Header[9];
     if (tag.V2Version == 4) {
         if (format & 0x0C)  // compression, encryption
             return -1;
@@ -149,17 +148,15 @@ int FlagBytesInFront(const ID3_Tag& tag, const FrameSlot& slot)
 // no such frame or its content is no text.
 bool ContentOf(const ID3_Tag& tag, const char* id, FrameContent& content)
 {
-    const unsigned char index = ID3_Tag::FrameIndex(id);
-    if (index == NoFrameIndex)
+    const TagFrame* frame = tag.SlotFrame(ID3_Tag::FrameIndex(id));
+    if (!frame)
         return false;
-    const FrameSlot& slot = tag.Frames[index];
-    if (!slot.Present || !slot.Body || slot.DataSize < 1)
+    const int dataSize = static_cast<int>(frame->Body.size());
+    const int inFront = FlagBytesInFront(tag, *frame);
+    if (inFront < 0 || dataSize - inFront < 1)
         return false;
-    const int inFront = FlagBytesInFront(tag, slot);
-    if (inFront < 0 || slot.DataSize - inFront < 1)
-        return false;
-    content.Body = slot.Body + inFront;
-    content.DataSize = slot.DataSize - inFront;
+    content.Body = frame->Body.data() + inFront;
+    content.DataSize = dataSize - inFront;
     return true;
 }
 
@@ -202,30 +199,9 @@ std::string CommentLanguage(const ID3_Tag& tag)
     return std::string(reinterpret_cast<const char*>(content.Body) + 1, 3);
 }
 
-// Fills the slot of the id with a whole body, or empties it for an empty
-// body. A body that no 32-bit size field can describe is refused, leaving
-// the slot as it was rather than writing a tag whose sizes lie.
 void StoreFrame(ID3_Tag& tag, const char* id, const unsigned char flags[2], const std::string& body)
 {
-    const unsigned char index = ID3_Tag::FrameIndex(id);
-    if (index == NoFrameIndex || body.size() > static_cast<size_t>(INT32_MAX))
-        return;
-    FrameSlot& slot = tag.Frames[index];
-    delete[] slot.Body;
-    slot.Body = nullptr;
-    slot.Present = false;
-    slot.DataSize = 0;
-    if (body.empty())
-        return;
-
-    slot.DataSize = static_cast<int32_t>(body.size());
-    std::memcpy(slot.FrameId, FrameIdTable[index], 4);
-    std::memcpy(slot.FlagBytes, flags ? flags : NoFlags, 2);
-    std::unique_ptr<unsigned char[]> stored(tag.EncodeFrameSize(slot.DataSize));
-    std::memcpy(slot.StoredSize, stored.get(), 4);
-    slot.Body = new unsigned char[body.size()];
-    std::memcpy(slot.Body, body.data(), body.size());
-    slot.Present = true;
+    tag.SetFrameBody(id, flags, reinterpret_cast<const unsigned char*>(body.data()), body.size());
 }
 
 }  // namespace
@@ -510,9 +486,9 @@ unsigned char ID3_Tag::V2EncodingFor(const char* text) const
 const char* ID3_Tag::V2YearFrameId() const
 {
     // Some taggers put the year of a version-3 tag into TDRC alone.
-    if (Frames[FrameIndex("TYER")].Present)
+    if (HasFrame("TYER"))
         return "TYER";
-    return V2Version == 4 || Frames[FrameIndex("TDRC")].Present ? "TDRC" : "TYER";
+    return V2Version == 4 || HasFrame("TDRC") ? "TDRC" : "TYER";
 }
 
 char* ID3_Tag::GetV2FullText(PanelField field) const

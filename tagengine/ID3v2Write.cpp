@@ -3,7 +3,7 @@
 // the removal of the tag.
 //
 // One routine lays out the finished tag area (header, every frame in the
-// order it was read with the slots set since after them, then padding or,
+// order it was read with the frames set since after them, then padding or,
 // when the frames fill the area, the footer). The in-place write, the copy made by a
 // rewrite and the export all take their bytes from it, so a side file is
 // exactly what the MP3 file gets, and a rewritten file never holds a zeroed
@@ -45,35 +45,14 @@ struct Layout {
     bool footer;
 };
 
-bool SlotWritten(const FrameSlot& slot)
+// Calls `visit` for each frame that goes into the tag, in the order they are
+// written: the list's order, without the frames a setter emptied.
+template <typename Visit>
+void ForEachFrame(const ID3_Tag& tag, Visit visit)
 {
-    return slot.Present && slot.Body && slot.DataSize > 0;
-}
-
-int32_t RawSize(const TagFrame& frame)
-{
-    return static_cast<int32_t>(frame.Body.size());
-}
-
-// Calls `slotFrame` for each slot and `rawFrame` for each raw frame that goes
-// into the tag, in the order they are written: the frames read, where they
-// were, then the slots set since, in slot order.
-template <typename SlotFn, typename RawFn>
-void ForEachFrame(const ID3_Tag& tag, SlotFn slotFrame, RawFn rawFrame)
-{
-    bool listed[FrameSlotCount] = {};
     for (const TagFrame& frame : tag.FrameOrder) {
-        if (frame.Slot == NoFrameIndex) {
-            rawFrame(frame);
-            continue;
-        }
-        listed[frame.Slot] = true;
-        if (SlotWritten(tag.Frames[frame.Slot]))
-            slotFrame(tag.Frames[frame.Slot]);
-    }
-    for (int i = 0; i < FrameSlotCount; ++i) {
-        if (!listed[i] && SlotWritten(tag.Frames[i]))
-            slotFrame(tag.Frames[i]);
+        if (!frame.Body.empty())
+            visit(frame);
     }
 }
 
@@ -118,9 +97,9 @@ int64_t NeededBytes(const ID3_Tag& tag, const Layout& layout)
         needed += tag.ExtHeader->Size;
     if (layout.footer)
         needed += FooterSize;
-    ForEachFrame(
-        tag, [&needed](const FrameSlot& slot) { needed += FrameHeaderSize + int64_t{slot.DataSize}; },
-        [&needed](const TagFrame& frame) { needed += FrameHeaderSize + int64_t{RawSize(frame)}; });
+    ForEachFrame(tag, [&needed](const TagFrame& frame) {
+        needed += FrameHeaderSize + static_cast<int64_t>(frame.Body.size());
+    });
     return needed;
 }
 
@@ -174,9 +153,9 @@ bool PlanArea(ID3_Tag& tag, const Layout& layout, AreaPlan* plan)
     }
     if (tag.V2Version == 4) {
         bool fits = true;
-        ForEachFrame(
-            tag, [&fits](const FrameSlot& slot) { fits = fits && slot.DataSize <= MaxSyncsafe; },
-            [&fits](const TagFrame& frame) { fits = fits && RawSize(frame) <= MaxSyncsafe; });
+        ForEachFrame(tag, [&fits](const TagFrame& frame) {
+            fits = fits && static_cast<int64_t>(frame.Body.size()) <= MaxSyncsafe;
+        });
         if (!fits) {
             tag.NoteFailure(0, TooLargeText);
             return false;
@@ -227,16 +206,10 @@ bool BuildArea(const ID3_Tag& tag, const Layout& planned, int32_t area, std::vec
         Put(out, at, tag.ExtHeader->LeadBytes, ExtLeadSize);
         Put(out, at, tag.ExtHeader->Body, static_cast<size_t>(tag.ExtHeader->Size - ExtLeadSize));
     }
-    ForEachFrame(
-        tag,
-        [&](const FrameSlot& slot) {
-            Put(out, at, slot.HeaderBytes(), FrameHeaderSize);
-            Put(out, at, slot.Body, static_cast<size_t>(slot.DataSize));
-        },
-        [&](const TagFrame& frame) {
-            Put(out, at, frame.Header, FrameHeaderSize);
-            Put(out, at, frame.Body.data(), frame.Body.size());
-        });
+    ForEachFrame(tag, [&](const TagFrame& frame) {
+        Put(out, at, frame.Header, FrameHeaderSize);
+        Put(out, at, frame.Body.data(), frame.Body.size());
+    });
     if (layout.footer) {
         unsigned char footer[FooterSize];
         std::memcpy(footer, "3DI", 3);
