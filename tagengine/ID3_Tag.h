@@ -25,6 +25,8 @@ constexpr int GenreCount = 148;
 extern const char GenreTable[GenreCount][20];
 // Genre byte meaning "no genre".
 constexpr unsigned char NoGenre = 255;
+// The ID3v1 block's length, "TAG" and all, at the very end of the file.
+constexpr int32_t V1BlockSize = 128;
 
 // The 92 known ID3v2 frame ids, in slot order (which is also the write order).
 constexpr int FrameSlotCount = 92;
@@ -380,6 +382,10 @@ private:
     // handle, or -1 with the cause noted; never through a symbolic link, never
     // anything but a regular file, never the file this object reads from.
     int CreateSideFile(const char* path);
+    // Writes `count` bytes (none when `bytes` is null: the export has failed
+    // and noted why) into a side file CreateSideFile made, and closes it;
+    // true when every byte is written and the file closed.
+    bool FinishSideFile(int side, const unsigned char* bytes, int32_t count);
 };
 
 #endif

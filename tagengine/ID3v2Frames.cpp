@@ -36,12 +36,6 @@ TagFrame* FrameAt(ID3_Tag& tag, unsigned char index)
     return at == FrameSlot::NoFrame ? nullptr : &tag.FrameOrder[static_cast<size_t>(at)];
 }
 
-void SetSizeField(const ID3_Tag& tag, TagFrame& frame)
-{
-    const std::unique_ptr<unsigned char[]> stored(tag.EncodeFrameSize(static_cast<int32_t>(frame.Body.size())));
-    std::memcpy(frame.Header + 4, stored.get(), 4);
-}
-
 // Whether the description that begins at `at` (after the encoding byte, and
 // for a comment the language) is empty.
 bool EmptyDescription(const std::vector<unsigned char>& body, size_t at)
@@ -70,9 +64,13 @@ bool TakesTheSlot(unsigned char index, const TagFrame& held, const TagFrame& fra
 
 }  // namespace
 
-// ---------------------------------------------------------------- reading
-
 namespace id3v2 {
+
+void SetSizeField(const ID3_Tag& tag, TagFrame& frame)
+{
+    const std::unique_ptr<unsigned char[]> stored(tag.EncodeFrameSize(static_cast<int32_t>(frame.Body.size())));
+    std::memcpy(frame.Header + 4, stored.get(), 4);
+}
 
 std::vector<TagFrame> BeginFrameRead(ID3_Tag& tag)
 {

@@ -9,6 +9,10 @@
 
 namespace id3v2 {
 
+// Sets the size field of the frame's header to its body's length, in the
+// form of the tag's version.
+void SetSizeField(const ID3_Tag& tag, TagFrame& frame);
+
 // Begins a frame read: the frames an earlier read found are dropped, and
 // those the setters added since are handed back to wait for EndFrameRead.
 std::vector<TagFrame> BeginFrameRead(ID3_Tag& tag);

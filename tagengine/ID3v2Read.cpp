@@ -399,11 +399,8 @@ bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEnd
         frame.Header[9] = static_cast<unsigned char>(frame.Header[9] & ~FrameUnsyncBit);
         resize = true;
     }
-    if (resize) {
-        unsigned char* stored = tag.EncodeFrameSize(static_cast<int32_t>(frame.Body.size()));
-        std::memcpy(frame.Header + 4, stored, 4);
-        delete[] stored;
-    }
+    if (resize)
+        SetSizeField(tag, frame);
     return true;
 }
 

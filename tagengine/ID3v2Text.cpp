@@ -503,9 +503,7 @@ char* ID3_Tag::GetV2FullText(PanelField field) const
         if (std::strcmp(id, "TDRC") == 0)
             text = FirstCharacters(text, YearLength);
     }
-    char* result = new char[text.size() + 1];
-    std::memcpy(result, text.c_str(), text.size() + 1);
-    return result;
+    return NewText(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
 }
 
 void ID3_Tag::SetV2FullText(PanelField field, const char* text)

@@ -26,7 +26,6 @@ namespace {
 using namespace id3v2;
 
 constexpr int32_t Grid = 2048;
-constexpr int32_t V1BlockSize = 128;
 constexpr int32_t ZeroBufferSize = 65536;
 // The largest number a syncsafe size field can hold: a bigger area or a
 // bigger version-4 frame would be declared with its top bits cut off, and
@@ -245,6 +244,13 @@ bool PrepareArea(ID3_Tag& tag, AreaPlan* plan, std::vector<unsigned char>& bytes
     return true;
 }
 
+// The length the file had when the tag was read, which it must still have
+// when a write begins (see Unchanged); -1 when nothing was read.
+int64_t ReadLength(const ID3_Tag& tag)
+{
+    return tag.V2AreaFileLength >= 0 ? tag.V2AreaFileLength : tag.FileLength;
+}
+
 // True when the file behind the open handle is still what the tag was read
 // from: the length measured then (`readLength`, -1 when nothing was read)
 // and the bytes of the tag area. Another program that rewrote the tag in the
@@ -451,9 +457,7 @@ bool ID3_Tag::WriteV2()
         return false;
     }
     SettleBatch();
-    // The length the tag was read at: the file must still have it when the
-    // write begins (see Unchanged). -1 when nothing was read.
-    const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
+    const int64_t readLength = ReadLength(*this);
     // The attribute is lifted only for an open that it refused: most files
     // are writable, and looking at it first would cost each of them a
     // look-up of the path. A file the open takes as it is (root writes
@@ -490,24 +494,16 @@ bool ID3_Tag::ExportV2(const char* path)
     const int side = CreateSideFile(path);
     if (side < 0)
         return false;
-    bool ok = false;
     if (!HasV2()) {
         NoteFailure(0, "the file has no ID3v2 tag");
-    } else {
-        AreaPlan plan;
-        std::vector<unsigned char> bytes;
-        if (PrepareArea(*this, &plan, bytes)) {
-            KeepHeader(*this, bytes);
-            ok = crt::Write(side, bytes.data(), plan.area) == plan.area;
-            if (!ok)
-                NoteFailure(errno ? errno : ENOSPC);
-        }
+        return FinishSideFile(side, nullptr, 0);
     }
-    if (crt::Close(side) != 0 && ok) {
-        NoteFailure(errno);
-        ok = false;
-    }
-    return ok;
+    AreaPlan plan;
+    std::vector<unsigned char> bytes;
+    if (!PrepareArea(*this, &plan, bytes))
+        return FinishSideFile(side, nullptr, 0);
+    KeepHeader(*this, bytes);
+    return FinishSideFile(side, bytes.data(), plan.area);
 }
 
 bool ID3_Tag::DeleteV2()
@@ -519,7 +515,7 @@ bool ID3_Tag::DeleteV2()
         NoteFailure(errno);
         return false;
     }
-    const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
+    const int64_t readLength = ReadLength(*this);
     RefreshFileLength();
     if (V2TagSize < 0 || V2TagSize > FileLength) {
         NoteFailure(0, PastEndText);
