@@ -1,5 +1,6 @@
-// The twelve text fields of the editor, carried in and out of the ID3v2 frame
-// slots. The byte getters and setters keep 8-bit text as stored and narrow
+// The twelve text fields of the editor, carried in and out of their ID3v2
+// frames, which ID3_Tag::PanelFrames names once for the getters, the
+// setters and the panel. The byte getters and setters keep 8-bit text as stored and narrow
 // UTF-16; the full-text ones decode and encode every character through
 // TextCodec. Frames we read may be in any encoding other programs wrote.
 #include "ID3_Tag.h"
@@ -233,19 +234,17 @@ using Field = ID3_Tag::PanelField;
 using Lead = ID3_Tag::PanelLead;
 using PanelEncoding = ID3_Tag::PanelEncoding;
 
+constexpr PanelEncoding ByVersion = PanelEncoding::ByVersion;
+
 const ID3_Tag::PanelFrame ID3_Tag::PanelFrames[ID3_Tag::PanelFieldCount] = {
-    {Field::Title, "TIT2", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Artist, "TPE1", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Album, "TALB", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Year, "TYER", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Comment, "COMM", Lead::LanguageAndDescription, PanelEncoding::ByVersion},
-    {Field::Track, "TRCK", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Genre, "TCON", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Composer, "TCOM", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::OrgArtist, "TOPE", Lead::Encoding, PanelEncoding::ByVersion},
-    {Field::Copyright, "TCOP", Lead::Encoding, PanelEncoding::ByVersion},
+    {Field::Title, "TIT2", Lead::Encoding, ByVersion}, {Field::Artist, "TPE1", Lead::Encoding, ByVersion},
+    {Field::Album, "TALB", Lead::Encoding, ByVersion}, {Field::Year, "TYER", Lead::Encoding, ByVersion},
+    {Field::Comment, "COMM", Lead::LanguageAndDescription, ByVersion},
+    {Field::Track, "TRCK", Lead::Encoding, ByVersion}, {Field::Genre, "TCON", Lead::Encoding, ByVersion},
+    {Field::Composer, "TCOM", Lead::Encoding, ByVersion}, {Field::OrgArtist, "TOPE", Lead::Encoding, ByVersion},
+    {Field::Copyright, "TCOP", Lead::Encoding, ByVersion},
     {Field::Url, "WXXX", Lead::Description, PanelEncoding::Latin1Address},
-    {Field::EncodedBy, "TENC", Lead::Encoding, PanelEncoding::ByVersion},
+    {Field::EncodedBy, "TENC", Lead::Encoding, ByVersion},
 };
 
 namespace {
