@@ -4,7 +4,6 @@
 // through this file, which keeps the two in step.
 #include "ID3v2Frames.h"
 
-#include "ID3v2Format.h"
 #include "TextCodec.h"
 
 #include <cstdint>
