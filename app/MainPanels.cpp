@@ -322,7 +322,7 @@ void TMainForm::V2PanelToTag()
     for (int field = 0; field < V2FieldCount; ++field) {
         if (V2FieldUntouched(field))
             continue;
-        SetV2FullText(*TagFile, static_cast<ID3_Tag::PanelField>(field), V2FieldText(field));
+        SetV2FullText(*TagFile, ID3_Tag::PanelFrames[field].Field, V2FieldText(field));
     }
 }
 

@@ -97,7 +97,7 @@ Outcome SaveCopy(const std::string& source, const std::string& scratch)
         return {false, "cannot be read"};
     if (!tag.CanWriteV2())
         return {false, tag.GetV2Refusal()};
-    const size_t frames = tag.FrameOrder.size() + (tag.Frames[ID3_Tag::FrameIndex("TIT2")].Present ? 0 : 1);
+    const size_t frames = tag.FrameCount() + (tag.HasFrame("TIT2") ? 0 : 1);
     tag.SetV2Title("Bench Title");
     if (!tag.WriteV2())
         return {false, "the write failed"};
@@ -109,7 +109,7 @@ Outcome SaveCopy(const std::string& source, const std::string& scratch)
     again.ReadTags();
     if (Taken(again.GetV2Title()) != "Bench Title" || !again.CanWriteV2())
         return {false, "saved, but does not read back"};
-    if (again.FrameOrder.size() != frames)
+    if (again.FrameCount() != frames)
         return {false, "saved, but the frame count changed"};
     return {true, ""};
 }

@@ -259,21 +259,9 @@ std::vector<KeptFrame> FramesOf(const ID3_Tag& tag, const bool skip[FrameSlotCou
         frame.body.assign(body, body + size);
         frames.push_back(frame);
     };
-    bool listed[FrameSlotCount] = {};
     for (const TagFrame& f : tag.FrameOrder) {
-        if (f.Slot == NoFrameIndex) {
+        if (!f.Body.empty() && (f.Slot == NoFrameIndex || !skip[f.Slot]))
             keep(f.Header, f.Body.data(), f.Body.size());
-            continue;
-        }
-        listed[f.Slot] = true;
-        const FrameSlot& slot = tag.Frames[f.Slot];
-        if (!skip[f.Slot] && slot.Present && slot.Body && slot.DataSize > 0)
-            keep(slot.HeaderBytes(), slot.Body, static_cast<size_t>(slot.DataSize));
-    }
-    for (int i = 0; i < FrameSlotCount; ++i) {
-        const FrameSlot& slot = tag.Frames[i];
-        if (!listed[i] && !skip[i] && slot.Present && slot.Body && slot.DataSize > 0)
-            keep(slot.HeaderBytes(), slot.Body, static_cast<size_t>(slot.DataSize));
     }
     return frames;
 }

@@ -27,10 +27,11 @@ ID3_Tag::ID3_Tag()
       FileLength(-1),
       SyncOffset(-1),
       MpegHeader(new MpegHeaderInfo()),
-      V1Block(new unsigned char[128]()),
+      V1Block(new unsigned char[V1BlockSize]()),
       V2Header(new unsigned char[10]()),
       ExtHeader(new ExtHeaderRecord()),
       V2Footer(new unsigned char[10]()),
+      FramesRead(0),
       V2Refusal(nullptr),
       V2AreaFileLength(-1),
       FailureErrno(0),
@@ -41,11 +42,6 @@ ID3_Tag::ID3_Tag()
     FileName[0] = '\0';
     ExtHeader->Size = 0;
     ExtHeader->Body = nullptr;
-    for (FrameSlot& slot : Frames) {
-        std::memset(&slot, 0, sizeof slot);
-        slot.Present = false;
-        slot.Body = nullptr;
-    }
     ClearMpegInfo();
     ClearTags();
 }
@@ -234,6 +230,22 @@ int ID3_Tag::CreateSideFile(const char* path)
         return -1;
     }
     return fd;
+}
+
+bool ID3_Tag::FinishSideFile(int side, const unsigned char* bytes, int32_t count)
+{
+    bool ok = false;
+    if (bytes) {
+        errno = 0;
+        ok = crt::Write(side, bytes, count) == count;
+        if (!ok)
+            NoteFailure(errno ? errno : ENOSPC);
+    }
+    if (crt::Close(side) != 0 && ok) {
+        NoteFailure(errno);
+        ok = false;
+    }
+    return ok;
 }
 
 int ID3_Tag::GetFailureErrno() const

@@ -25,6 +25,8 @@ constexpr int GenreCount = 148;
 extern const char GenreTable[GenreCount][20];
 // Genre byte meaning "no genre".
 constexpr unsigned char NoGenre = 255;
+// The ID3v1 block's length, "TAG" and all, at the very end of the file.
+constexpr int32_t V1BlockSize = 128;
 
 // The 92 known ID3v2 frame ids, in slot order (which is also the write order).
 constexpr int FrameSlotCount = 92;
@@ -68,32 +70,24 @@ struct ExtHeaderRecord {
     unsigned char* Body;  // Size - 5 bytes, owned when ID3_Tag::ExtHeaderOwned
 };
 
-// One known ID3v2 frame held raw. FrameId, StoredSize and FlagBytes lie back
-// to back: together they are the 10-byte frame header in file order.
-struct FrameSlot {
-    bool Present;
-    int32_t DataSize;
-    char FrameId[4];
-    unsigned char StoredSize[4];
-    unsigned char FlagBytes[2];
-    unsigned char* Body;  // DataSize bytes, owned, allocated exactly when Present
+// ---------------------------------------------------------------- the frames of the tag
 
-    const unsigned char* HeaderBytes() const {
-        return reinterpret_cast<const unsigned char*>(FrameId);
-    }
-};
-
-// ---------------------------------------------------------------- every frame of the tag
-
-// One frame of the tag as read, in file order. Slot names the slot that holds
-// it; every other frame (a later one of an id a slot already holds, an id
-// outside the table) is kept here raw: the 10-byte header in the form it is
-// written back in, and the body byte for byte. A frame of no bytes is not
-// kept.
+// One frame of the tag, held raw: the 10-byte header in the form it is
+// written back in (the id, the size field in the form of the tag's version,
+// the two flag bytes) and the body byte for byte. Slot names the slot that
+// indexes it; NoFrameIndex marks a frame no slot names (a later one of an
+// id a slot already holds, an id outside the table).
 struct TagFrame {
-    unsigned char Slot;  // NoFrameIndex for a frame kept raw here
+    unsigned char Slot;
     unsigned char Header[10];
     std::vector<unsigned char> Body;
+};
+
+// The index entry of one known ID3v2 frame id: where in ID3_Tag::FrameOrder
+// the frame of the id is, NoFrame when the tag has none.
+struct FrameSlot {
+    static constexpr int32_t NoFrame = -1;
+    int32_t Frame = NoFrame;
 };
 
 // ---------------------------------------------------------------- the tag object
@@ -210,6 +204,17 @@ public:
     bool ProbeV2();
     void ClearV2();
     void FreeFrames();
+    // The frame the slot of FrameIdTable[index] holds, or null when it holds
+    // none (or one a setter emptied).
+    const TagFrame* SlotFrame(unsigned char index) const;
+    bool HasFrame(const char* id) const;
+    // How many frames a write puts into the tag.
+    size_t FrameCount() const;
+    // Sets the frame of a table id to a whole body and these flags (none
+    // for null), or empties it for an empty body, as the setters do. A body
+    // that no 32-bit size field can describe is refused, leaving the frame
+    // as it was rather than writing a tag whose sizes lie.
+    void SetFrameBody(const char* id, const unsigned char flags[2], const unsigned char* body, size_t size);
     uint8_t GetV2Version() const;
     int32_t GetV2TagSize() const;
     static unsigned char FrameIndex(const char* id);
@@ -291,6 +296,23 @@ public:
     enum class PanelField { Title, Artist, Album, Year, Comment, Track, Genre, Composer, OrgArtist,
                             Copyright, Url, EncodedBy };
     static constexpr int PanelFieldCount = 12;
+    // The frame of each panel field, in the order of PanelField, which is
+    // the order the panel shows them in. Id is the field's frame (the
+    // year's TYER gives way to TDRC where V2YearFrameId says so); Lead, what
+    // precedes the text: the encoding byte, then a comment's language and
+    // description, or a link's description; Encoding, how the full-text
+    // setter encodes the text: as V2EncodingFor says, or, for the address
+    // of a link, ISO-8859-1 with percent escapes in every version. The byte
+    // setters write every lead in ISO-8859-1.
+    enum class PanelLead : uint8_t { Encoding, LanguageAndDescription, Description };
+    enum class PanelEncoding : uint8_t { ByVersion, Latin1Address };
+    struct PanelFrame {
+        PanelField Field;
+        const char* Id;
+        PanelLead Lead;
+        PanelEncoding Encoding;
+    };
+    static const PanelFrame PanelFrames[PanelFieldCount];
     char* GetV2FullText(PanelField field) const;
     void SetV2FullText(PanelField field, const char* text);
     // The encoding byte a panel text is written with in this tag.
@@ -324,11 +346,16 @@ public:
     unsigned char* V1Block;   // 128 bytes, always beginning "TAG"
     unsigned char* V2Header;  // 10 bytes
     ExtHeaderRecord* ExtHeader;
+    // Frames[i] tells where in FrameOrder the frame of FrameIdTable[i] is.
     FrameSlot Frames[FrameSlotCount];
     unsigned char* V2Footer;  // 10 bytes
-    // Every frame of the tag in file order, slots included by their index;
-    // a write lays them out in this order, then the slots set since.
+    // Every frame of the tag, in the order a write lays them out: the
+    // FramesRead frames the last read found, in file order, then the frames
+    // set since, in slot order. A frame a setter empties keeps its place
+    // without a body, so that set again it goes back there; a write leaves
+    // it out. Only ID3v2Frames.cpp changes the list and the index.
     std::vector<TagFrame> FrameOrder;
+    size_t FramesRead;
     const char* V2Refusal;        // null while the tag can be written back whole
     std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
     int64_t V2AreaFileLength;           // the file's length when V2Area was read
@@ -362,6 +389,10 @@ private:
     // handle, or -1 with the cause noted; never through a symbolic link, never
     // anything but a regular file, never the file this object reads from.
     int CreateSideFile(const char* path);
+    // Writes `count` bytes (none when `bytes` is null: the export has failed
+    // and noted why) into a side file CreateSideFile made, and closes it;
+    // true when every byte is written and the file closed.
+    bool FinishSideFile(int side, const unsigned char* bytes, int32_t count);
 };
 
 #endif

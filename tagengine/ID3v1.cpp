@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int BlockSize = 128;
+constexpr int BlockSize = V1BlockSize;
 constexpr int TitleAt = 3, ArtistAt = 33, AlbumAt = 63, YearAt = 93, CommentAt = 97;
 constexpr int TextWidth = ID3_Tag::V1TextWidth, YearWidth = ID3_Tag::V1YearWidth;
 constexpr int MarkerAt = 125, TrackAt = 126, GenreAt = 127;
@@ -176,20 +176,11 @@ bool ID3_Tag::ExportV1(const char* path)
     const int side = CreateSideFile(path);
     if (side < 0)
         return false;
-    bool ok = false;
     if (!HasV1()) {
         NoteFailure(0, "the file has no ID3v1 tag");
-    } else {
-        errno = 0;
-        ok = crt::Write(side, V1Block, BlockSize) == BlockSize;
-        if (!ok)
-            NoteFailure(errno ? errno : ENOSPC);
+        return FinishSideFile(side, nullptr, 0);
     }
-    if (crt::Close(side) != 0 && ok) {
-        NoteFailure(errno);
-        ok = false;
-    }
-    return ok;
+    return FinishSideFile(side, V1Block, BlockSize);
 }
 
 bool ID3_Tag::DeleteV1()

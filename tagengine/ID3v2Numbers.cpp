@@ -68,26 +68,6 @@ unsigned char* ID3_Tag::EncodeFrameSize(int32_t value) const
     return V2Version == 4 ? EncodeSyncsafe32(value) : EncodeBigEndian32(value);
 }
 
-void ID3_Tag::EncodeFrameSizes()
-{
-    for (FrameSlot& slot : Frames) {
-        if (!slot.Present)
-            continue;
-        unsigned char* stored = EncodeFrameSize(slot.DataSize);
-        std::memcpy(slot.StoredSize, stored, 4);
-        delete[] stored;
-    }
-    // The frames kept raw go out under the same header, so their sizes take
-    // the same form.
-    for (TagFrame& frame : FrameOrder) {
-        if (frame.Slot != NoFrameIndex)
-            continue;
-        unsigned char* stored = EncodeFrameSize(static_cast<int32_t>(frame.Body.size()));
-        std::memcpy(frame.Header + 4, stored, 4);
-        delete[] stored;
-    }
-}
-
 unsigned char ID3_Tag::FrameIndex(const char* id)
 {
     // Every id of the table has four characters, so only an id of four

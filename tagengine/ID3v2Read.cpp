@@ -1,11 +1,11 @@
-// Reading the ID3v2 tag: header, extended header and every frame, the known
-// ones into their slots and all the others beside them, from one read of the
-// tag area.
+// Reading the ID3v2 tag: header, extended header and every frame, handed in
+// file order to the frame list (ID3v2Frames.cpp), from one read of the tag
+// area.
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
 #include "ID3v2Format.h"
-#include "TextCodec.h"
+#include "ID3v2Frames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -399,98 +399,9 @@ bool MakeFrame(const ID3_Tag& tag, const Span& span, int headerSize, bool bigEnd
         frame.Header[9] = static_cast<unsigned char>(frame.Header[9] & ~FrameUnsyncBit);
         resize = true;
     }
-    if (resize) {
-        unsigned char* stored = tag.EncodeFrameSize(static_cast<int32_t>(frame.Body.size()));
-        std::memcpy(frame.Header + 4, stored, 4);
-        delete[] stored;
-    }
+    if (resize)
+        SetSizeField(tag, frame);
     return true;
-}
-
-// Whether the description that begins at `at` (after the encoding byte, and
-// for a comment the language) is empty.
-bool EmptyDescription(const std::vector<unsigned char>& body, size_t at)
-{
-    if (body.size() <= at)
-        return true;
-    if (body[0] != 1 && body[0] != 2)
-        return body[at] == 0;
-    if (TextCodec::StartsWithMark(body.data() + at, body.size() - at))
-        at += 2;
-    return at + 1 >= body.size() || (body[at] == 0 && body[at + 1] == 0);
-}
-
-// Comments and links: players add their own (iTunNORM and the like) beside
-// the user's, which is the one without a description; without one, the
-// first. Every other id: the first one, which is the one readers show.
-bool TakesTheSlot(unsigned char index, const FrameSlot& held, const TagFrame& frame)
-{
-    static const unsigned char Comm = ID3_Tag::FrameIndex("COMM");
-    static const unsigned char Wxxx = ID3_Tag::FrameIndex("WXXX");
-    if (index != Comm && index != Wxxx)
-        return false;
-    const size_t description = index == Comm ? 4 : 1;
-    const std::vector<unsigned char> heldBody(held.Body, held.Body + held.DataSize);
-    return !EmptyDescription(heldBody, description) && EmptyDescription(frame.Body, description);
-}
-
-void FillSlot(FrameSlot& slot, const TagFrame& frame)
-{
-    unsigned char* body = new unsigned char[frame.Body.size()];
-    std::memcpy(body, frame.Body.data(), frame.Body.size());
-    delete[] slot.Body;
-    std::memcpy(slot.FrameId, frame.Header, 4);
-    std::memcpy(slot.StoredSize, frame.Header + 4, 4);
-    std::memcpy(slot.FlagBytes, frame.Header + 8, 2);
-    slot.DataSize = static_cast<int32_t>(frame.Body.size());
-    slot.Body = body;
-    slot.Present = true;
-}
-
-void Place(ID3_Tag& tag, TagFrame&& frame)
-{
-    // A frame of no bytes holds nothing; it is not written back.
-    if (frame.Body.empty())
-        return;
-    const unsigned char index = ID3_Tag::FrameIndex(reinterpret_cast<const char*>(frame.Header));
-    if (index == NoFrameIndex) {
-        tag.FrameOrder.push_back(std::move(frame));
-        return;
-    }
-    FrameSlot& slot = tag.Frames[index];
-    const auto held = std::find_if(tag.FrameOrder.begin(), tag.FrameOrder.end(),
-                                   [index](const TagFrame& f) { return f.Slot == index; });
-    if (held != tag.FrameOrder.end()) {
-        if (!TakesTheSlot(index, slot, frame)) {
-            tag.FrameOrder.push_back(std::move(frame));
-            return;
-        }
-        // The frame that gives up the slot stays where it was in the tag.
-        held->Slot = NoFrameIndex;
-        std::memcpy(held->Header, slot.HeaderBytes(), FrameHeaderSize);
-        held->Body.assign(slot.Body, slot.Body + slot.DataSize);
-    }
-    FillSlot(slot, frame);
-    TagFrame entry;
-    entry.Slot = index;
-    std::memset(entry.Header, 0, sizeof entry.Header);
-    tag.FrameOrder.push_back(std::move(entry));
-}
-
-// A second frame read starts from the slots the setters filled, not from
-// what an earlier frame read put there.
-void ForgetReadFrames(ID3_Tag& tag)
-{
-    for (const TagFrame& frame : tag.FrameOrder) {
-        if (frame.Slot == NoFrameIndex)
-            continue;
-        FrameSlot& slot = tag.Frames[frame.Slot];
-        delete[] slot.Body;
-        slot.Body = nullptr;
-        slot.Present = false;
-        slot.DataSize = 0;
-    }
-    tag.FrameOrder.clear();
 }
 
 void ParseFrames(ID3_Tag& tag)
@@ -526,7 +437,7 @@ void ParseFrames(ID3_Tag& tag)
     for (const Span& span : walk.frames) {
         TagFrame frame;
         if (MakeFrame(tag, span, headerSize, bigEndianSizes, frame, &fault))
-            Place(tag, std::move(frame));
+            PlaceReadFrame(tag, std::move(frame));
     }
     tag.V2Refusal = cutShort ? PastTheEnd : fault;
 }
@@ -553,19 +464,6 @@ void ID3_Tag::ClearV2()
     V2Area.clear();
     V2Area.shrink_to_fit();
     V2AreaFileLength = -1;
-}
-
-void ID3_Tag::FreeFrames()
-{
-    for (int i = 0; i < FrameSlotCount; ++i) {
-        FrameSlot& slot = Frames[i];
-        delete[] slot.Body;
-        slot.Body = nullptr;
-        slot.Present = false;
-        slot.DataSize = 0;
-        std::memcpy(slot.FrameId, FrameIdTable[i], 4);
-    }
-    FrameOrder.clear();
 }
 
 bool ID3_Tag::ReadV2()
@@ -634,7 +532,7 @@ bool ID3_Tag::ReadV2Frames()
     if (!IsOpen || !HasV2())
         return IsOpen;
 
-    ForgetReadFrames(*this);
+    std::vector<TagFrame> setBefore = BeginFrameRead(*this);
     V2Refusal = nullptr;
     try {
         if (V2Area.size() < size_t{HeaderSize} && !LoadArea(*this, CurrentLength(*this)))
@@ -644,6 +542,7 @@ bool ID3_Tag::ReadV2Frames()
     } catch (const std::bad_alloc&) {
         V2Refusal = NotReadWhole;
     }
+    EndFrameRead(*this, std::move(setBefore));
     V2Area.clear();
     V2Area.shrink_to_fit();
     return IsOpen;

@@ -1,5 +1,6 @@
-// The twelve text fields of the editor, carried in and out of the ID3v2 frame
-// slots. The byte getters and setters keep 8-bit text as stored and narrow
+// The twelve text fields of the editor, carried in and out of their ID3v2
+// frames, which ID3_Tag::PanelFrames names once for the getters, the
+// setters and the panel. The byte getters and setters keep 8-bit text as stored and narrow
 // UTF-16; the full-text ones decode and encode every character through
 // TextCodec. Frames we read may be in any encoding other programs wrote.
 #include "ID3_Tag.h"
@@ -8,15 +9,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
 
 const unsigned char NoFlags[2] = {0, 0};
-const unsigned char TextPrefix[1] = {0};
-const unsigned char CommentPrefix[5] = {0, 'e', 'n', 'g', 0};
-const unsigned char UrlPrefix[2] = {0, 0};
 
 constexpr int NotFound = -1;
 
@@ -106,7 +103,7 @@ int AfterDescription(const unsigned char* body, int start, int end, unsigned cha
 }
 
 // A frame's content: its body past the bytes its format flags put in front
-// of it. Body points into the slot's own body.
+// of it. Body points into the frame's own body.
 struct FrameContent {
     const unsigned char* Body = nullptr;
     int DataSize = 0;
@@ -132,9 +129,9 @@ int TextStart(const FrameContent& content, int skip, bool hasDescription)
 // group byte, and in version 2.4 a data length indicator (version 2.3 puts
 // its decompressed size there only for compression). -1 for a compressed or
 // encrypted body, whose stored bytes are no text.
-int FlagBytesInFront(const ID3_Tag& tag, const FrameSlot& slot)
+int FlagBytesInFront(const ID3_Tag& tag, const TagFrame& frame)
 {
-    const unsigned char format = slot.FlagBytes[1];
+    const unsigned char format = frame.Header[9];
     if (tag.V2Version == 4) {
         if (format & 0x0C)  // compression, encryption
             return -1;
@@ -152,17 +149,15 @@ int FlagBytesInFront(const ID3_Tag& tag, const FrameSlot& slot)
 // no such frame or its content is no text.
 bool ContentOf(const ID3_Tag& tag, const char* id, FrameContent& content)
 {
-    const unsigned char index = ID3_Tag::FrameIndex(id);
-    if (index == NoFrameIndex)
+    const TagFrame* frame = tag.SlotFrame(ID3_Tag::FrameIndex(id));
+    if (!frame)
         return false;
-    const FrameSlot& slot = tag.Frames[index];
-    if (!slot.Present || !slot.Body || slot.DataSize < 1)
+    const int dataSize = static_cast<int>(frame->Body.size());
+    const int inFront = FlagBytesInFront(tag, *frame);
+    if (inFront < 0 || dataSize - inFront < 1)
         return false;
-    const int inFront = FlagBytesInFront(tag, slot);
-    if (inFront < 0 || slot.DataSize - inFront < 1)
-        return false;
-    content.Body = slot.Body + inFront;
-    content.DataSize = slot.DataSize - inFront;
+    content.Body = frame->Body.data() + inFront;
+    content.DataSize = dataSize - inFront;
     return true;
 }
 
@@ -205,30 +200,9 @@ std::string CommentLanguage(const ID3_Tag& tag)
     return std::string(reinterpret_cast<const char*>(content.Body) + 1, 3);
 }
 
-// Fills the slot of the id with a whole body, or empties it for an empty
-// body. A body that no 32-bit size field can describe is refused, leaving
-// the slot as it was rather than writing a tag whose sizes lie.
 void StoreFrame(ID3_Tag& tag, const char* id, const unsigned char flags[2], const std::string& body)
 {
-    const unsigned char index = ID3_Tag::FrameIndex(id);
-    if (index == NoFrameIndex || body.size() > static_cast<size_t>(INT32_MAX))
-        return;
-    FrameSlot& slot = tag.Frames[index];
-    delete[] slot.Body;
-    slot.Body = nullptr;
-    slot.Present = false;
-    slot.DataSize = 0;
-    if (body.empty())
-        return;
-
-    slot.DataSize = static_cast<int32_t>(body.size());
-    std::memcpy(slot.FrameId, FrameIdTable[index], 4);
-    std::memcpy(slot.FlagBytes, flags ? flags : NoFlags, 2);
-    std::unique_ptr<unsigned char[]> stored(tag.EncodeFrameSize(slot.DataSize));
-    std::memcpy(slot.StoredSize, stored.get(), 4);
-    slot.Body = new unsigned char[body.size()];
-    std::memcpy(slot.Body, body.data(), body.size());
-    slot.Present = true;
+    tag.SetFrameBody(id, flags, reinterpret_cast<const unsigned char*>(body.data()), body.size());
 }
 
 }  // namespace
@@ -254,31 +228,96 @@ void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char*
     StoreFrame(*this, id, flags, body);
 }
 
-void ID3_Tag::SetV2Title(const char* text) { SetFrame("TIT2", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Artist(const char* text) { SetFrame("TPE1", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Album(const char* text) { SetFrame("TALB", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Comment(const char* text)
+// ---------------------------------------------------------------- the panel fields
+
+using Field = ID3_Tag::PanelField;
+using Lead = ID3_Tag::PanelLead;
+using PanelEncoding = ID3_Tag::PanelEncoding;
+
+constexpr PanelEncoding ByVersion = PanelEncoding::ByVersion;
+
+const ID3_Tag::PanelFrame ID3_Tag::PanelFrames[ID3_Tag::PanelFieldCount] = {
+    {Field::Title, "TIT2", Lead::Encoding, ByVersion}, {Field::Artist, "TPE1", Lead::Encoding, ByVersion},
+    {Field::Album, "TALB", Lead::Encoding, ByVersion}, {Field::Year, "TYER", Lead::Encoding, ByVersion},
+    {Field::Comment, "COMM", Lead::LanguageAndDescription, ByVersion},
+    {Field::Track, "TRCK", Lead::Encoding, ByVersion}, {Field::Genre, "TCON", Lead::Encoding, ByVersion},
+    {Field::Composer, "TCOM", Lead::Encoding, ByVersion}, {Field::OrgArtist, "TOPE", Lead::Encoding, ByVersion},
+    {Field::Copyright, "TCOP", Lead::Encoding, ByVersion},
+    {Field::Url, "WXXX", Lead::Description, PanelEncoding::Latin1Address},
+    {Field::EncodedBy, "TENC", Lead::Encoding, ByVersion},
+};
+
+namespace {
+
+const ID3_Tag::PanelFrame& FrameOf(Field field)
 {
-    unsigned char prefix[5];
-    std::memcpy(prefix, CommentPrefix, sizeof prefix);
-    std::memcpy(prefix + 1, CommentLanguage(*this).data(), 3);
-    SetFrame("COMM", NoFlags, text, 5, prefix);
+    return ID3_Tag::PanelFrames[static_cast<int>(field)];
 }
-void ID3_Tag::SetV2Track(const char* text) { SetFrame("TRCK", NoFlags, text, 1, TextPrefix); }
+
+// The bytes in front of the text: the encoding byte, and a comment's language.
+int SkipOf(const ID3_Tag::PanelFrame& frame)
+{
+    return frame.Lead == Lead::LanguageAndDescription ? 4 : 1;
+}
+
+bool HasDescription(const ID3_Tag::PanelFrame& frame)
+{
+    return frame.Lead != Lead::Encoding;
+}
+
+// The 8-bit text of a field's frame, with an ISO-8859-1 lead: the encoding
+// byte, the comment's language, an empty description.
+void SetPanelBytes(ID3_Tag& tag, Field field, const char* id, const char* text)
+{
+    const ID3_Tag::PanelFrame& frame = FrameOf(field);
+    unsigned char prefix[5] = {0};
+    int length = 1;
+    if (frame.Lead == Lead::LanguageAndDescription) {
+        std::memcpy(prefix + 1, CommentLanguage(tag).data(), 3);
+        length = 4;
+    }
+    if (HasDescription(frame))
+        prefix[length++] = 0;
+    tag.SetFrame(id, NoFlags, text, length, prefix);
+}
+
+void SetPanelBytes(ID3_Tag& tag, Field field, const char* text)
+{
+    SetPanelBytes(tag, field, FrameOf(field).Id, text);
+}
+
+char* PanelBytes(const ID3_Tag& tag, Field field, const char* id)
+{
+    const ID3_Tag::PanelFrame& frame = FrameOf(field);
+    return tag.ExtractFrameText(id, SkipOf(frame), HasDescription(frame));
+}
+
+char* PanelBytes(const ID3_Tag& tag, Field field)
+{
+    return PanelBytes(tag, field, FrameOf(field).Id);
+}
+
+}  // namespace
+
+void ID3_Tag::SetV2Title(const char* text) { SetPanelBytes(*this, Field::Title, text); }
+void ID3_Tag::SetV2Artist(const char* text) { SetPanelBytes(*this, Field::Artist, text); }
+void ID3_Tag::SetV2Album(const char* text) { SetPanelBytes(*this, Field::Album, text); }
+void ID3_Tag::SetV2Comment(const char* text) { SetPanelBytes(*this, Field::Comment, text); }
+void ID3_Tag::SetV2Track(const char* text) { SetPanelBytes(*this, Field::Track, text); }
 void ID3_Tag::SetV2Year(const char* text)
 {
     const bool intoTyer = std::strcmp(V2YearFrameId(), "TYER") == 0;
     if (V2Version == 4 || !intoTyer)
-        SetFrame("TDRC", NoFlags, text, 1, TextPrefix);
+        SetPanelBytes(*this, Field::Year, "TDRC", text);
     if (intoTyer)
-        SetFrame("TYER", NoFlags, text, 1, TextPrefix);
+        SetPanelBytes(*this, Field::Year, "TYER", text);
 }
-void ID3_Tag::SetV2Genre(const char* text) { SetFrame("TCON", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Composer(const char* text) { SetFrame("TCOM", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2OrgArtist(const char* text) { SetFrame("TOPE", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Copyright(const char* text) { SetFrame("TCOP", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2EncodedBy(const char* text) { SetFrame("TENC", NoFlags, text, 1, TextPrefix); }
-void ID3_Tag::SetV2Url(const char* text) { SetFrame("WXXX", NoFlags, text, 2, UrlPrefix); }
+void ID3_Tag::SetV2Genre(const char* text) { SetPanelBytes(*this, Field::Genre, text); }
+void ID3_Tag::SetV2Composer(const char* text) { SetPanelBytes(*this, Field::Composer, text); }
+void ID3_Tag::SetV2OrgArtist(const char* text) { SetPanelBytes(*this, Field::OrgArtist, text); }
+void ID3_Tag::SetV2Copyright(const char* text) { SetPanelBytes(*this, Field::Copyright, text); }
+void ID3_Tag::SetV2EncodedBy(const char* text) { SetPanelBytes(*this, Field::EncodedBy, text); }
+void ID3_Tag::SetV2Url(const char* text) { SetPanelBytes(*this, Field::Url, text); }
 
 void ID3_Tag::SetV2TrackNumber(int track)
 {
@@ -315,17 +354,17 @@ char* ID3_Tag::GetTextFrame(const char* id) const
     return ExtractFrameText(id, 1, false);
 }
 
-char* ID3_Tag::GetV2Title() const { return GetTextFrame("TIT2"); }
-char* ID3_Tag::GetV2Artist() const { return GetTextFrame("TPE1"); }
-char* ID3_Tag::GetV2Album() const { return GetTextFrame("TALB"); }
-char* ID3_Tag::GetV2Comment() const { return ExtractFrameText("COMM", 4, true); }
-char* ID3_Tag::GetV2Track() const { return ExtractFrameText("TRCK", 1, false); }
-char* ID3_Tag::GetV2Year() const { return ExtractFrameText(V2YearFrameId(), 1, false); }
-char* ID3_Tag::GetV2Genre() const { return ExtractFrameText("TCON", 1, false); }
-char* ID3_Tag::GetV2Composer() const { return GetTextFrame("TCOM"); }
-char* ID3_Tag::GetV2OrgArtist() const { return GetTextFrame("TOPE"); }
-char* ID3_Tag::GetV2Copyright() const { return GetTextFrame("TCOP"); }
-char* ID3_Tag::GetV2EncodedBy() const { return GetTextFrame("TENC"); }
+char* ID3_Tag::GetV2Title() const { return PanelBytes(*this, Field::Title); }
+char* ID3_Tag::GetV2Artist() const { return PanelBytes(*this, Field::Artist); }
+char* ID3_Tag::GetV2Album() const { return PanelBytes(*this, Field::Album); }
+char* ID3_Tag::GetV2Comment() const { return PanelBytes(*this, Field::Comment); }
+char* ID3_Tag::GetV2Track() const { return PanelBytes(*this, Field::Track); }
+char* ID3_Tag::GetV2Year() const { return PanelBytes(*this, Field::Year, V2YearFrameId()); }
+char* ID3_Tag::GetV2Genre() const { return PanelBytes(*this, Field::Genre); }
+char* ID3_Tag::GetV2Composer() const { return PanelBytes(*this, Field::Composer); }
+char* ID3_Tag::GetV2OrgArtist() const { return PanelBytes(*this, Field::OrgArtist); }
+char* ID3_Tag::GetV2Copyright() const { return PanelBytes(*this, Field::Copyright); }
+char* ID3_Tag::GetV2EncodedBy() const { return PanelBytes(*this, Field::EncodedBy); }
 
 char* ID3_Tag::GetV2Url() const
 {
@@ -340,43 +379,14 @@ char* ID3_Tag::GetV2Url() const
 
 char* ID3_Tag::WideToNarrow(const unsigned char* text, int byteCount, bool markExpected)
 {
-    if (!text || byteCount < 2)
-        return NewEmptyText();
-    int first = 1;  // offset of the first character byte kept
-    int n = byteCount;
-    if (markExpected) {
-        n = byteCount - 2;
-        first = (text[0] == 0xFF && text[1] == 0xFE) ? 2 : 3;
-    }
-    // An odd count can only come from a malformed string; such a string is
-    // read as a third of its bytes in characters, not half.
-    const int characters = n % 2 == 0 ? n / 2 : n / 3;
-    char* result = new char[characters + 1]();
-    for (int i = 0; i < characters; ++i)
-        result[i] = static_cast<char>(text[first + 2 * i]);
-    return result;
+    const size_t count = byteCount > 0 ? static_cast<size_t>(byteCount) : 0;
+    const std::string narrow = TextCodec::NarrowUtf16(text, count, markExpected);
+    return NewText(reinterpret_cast<const unsigned char*>(narrow.data()), static_cast<int>(narrow.size()));
 }
 
 // ---------------------------------------------------------------- full text
 
 namespace {
-
-struct PanelFrame {
-    const char* id;  // the year's is chosen by V2YearFrameId
-    int skip;
-    bool hasDescription;
-};
-
-const PanelFrame PanelFrames[ID3_Tag::PanelFieldCount] = {
-    {"TIT2", 1, false}, {"TPE1", 1, false}, {"TALB", 1, false}, {"TYER", 1, false},
-    {"COMM", 4, true},  {"TRCK", 1, false}, {"TCON", 1, false}, {"TCOM", 1, false},
-    {"TOPE", 1, false}, {"TCOP", 1, false}, {"WXXX", 1, true},  {"TENC", 1, false},
-};
-
-const PanelFrame& FrameOf(ID3_Tag::PanelField field)
-{
-    return PanelFrames[static_cast<int>(field)];
-}
 
 std::string DecodedText(const ID3_Tag& tag, const char* id, int skip, bool hasDescription)
 {
@@ -411,15 +421,20 @@ std::string Encoded(const std::string& utf8, unsigned char encoding)
     }
 }
 
-// The body of a panel frame: the encoding byte, a comment's language (when
-// `language` is not empty) and empty description in that encoding, then the
-// text.
-std::string TextFrameBody(unsigned char encoding, const std::string& language, const std::string& utf8)
+// The body of a panel field's frame: the encoding byte, a comment's
+// language, an empty description in that encoding where the field has one,
+// then the text, in the encoding the field's rule and the tag's version give.
+std::string PanelFrameBody(const ID3_Tag& tag, Field field, const std::string& utf8)
 {
+    const ID3_Tag::PanelFrame& frame = FrameOf(field);
+    const bool address = frame.Encoding == ID3_Tag::PanelEncoding::Latin1Address;
+    const unsigned char encoding = address ? TextCodec::Latin1 : tag.V2EncodingFor(utf8.c_str());
     std::string body(1, static_cast<char>(encoding));
-    if (!language.empty())
-        body += language + (encoding == TextCodec::Utf16 ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0'));
-    return body + Encoded(utf8, encoding);
+    if (frame.Lead == Lead::LanguageAndDescription)
+        body += CommentLanguage(tag);
+    if (HasDescription(frame))
+        body += encoding == TextCodec::Utf16 ? std::string("\xFF\xFE\0\0", 4) : std::string(1, '\0');
+    return body + (address ? TextCodec::Utf8ToLatin1Uri(utf8) : Encoded(utf8, encoding));
 }
 
 constexpr size_t YearLength = 4;
@@ -470,9 +485,9 @@ unsigned char ID3_Tag::V2EncodingFor(const char* text) const
 const char* ID3_Tag::V2YearFrameId() const
 {
     // Some taggers put the year of a version-3 tag into TDRC alone.
-    if (Frames[FrameIndex("TYER")].Present)
+    if (HasFrame("TYER"))
         return "TYER";
-    return V2Version == 4 || Frames[FrameIndex("TDRC")].Present ? "TDRC" : "TYER";
+    return V2Version == 4 || HasFrame("TDRC") ? "TDRC" : "TYER";
 }
 
 char* ID3_Tag::GetV2FullText(PanelField field) const
@@ -482,20 +497,18 @@ char* ID3_Tag::GetV2FullText(PanelField field) const
         text = DecodedUrl(*this);
     } else {
         const PanelFrame& frame = FrameOf(field);
-        const char* id = field == PanelField::Year ? V2YearFrameId() : frame.id;
-        text = DecodedText(*this, id, frame.skip, frame.hasDescription);
+        const char* id = field == PanelField::Year ? V2YearFrameId() : frame.Id;
+        text = DecodedText(*this, id, SkipOf(frame), HasDescription(frame));
         if (std::strcmp(id, "TDRC") == 0)
             text = FirstCharacters(text, YearLength);
     }
-    char* result = new char[text.size() + 1];
-    std::memcpy(result, text.c_str(), text.size() + 1);
-    return result;
+    return NewText(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
 }
 
 void ID3_Tag::SetV2FullText(PanelField field, const char* text)
 {
     const std::string value = text ? text : "";
-    const char* id = FrameOf(field).id;
+    const char* id = FrameOf(field).Id;
     if (value.empty()) {
         if (field == PanelField::Year)
             SetV2Year("");
@@ -503,22 +516,16 @@ void ID3_Tag::SetV2FullText(PanelField field, const char* text)
             StoreFrame(*this, id, NoFlags, std::string());
         return;
     }
-    if (field == PanelField::Url) {
-        // The address of a URL frame is ISO-8859-1 in every version.
-        StoreFrame(*this, id, NoFlags, std::string(2, '\0') + TextCodec::Utf8ToLatin1Uri(value));
-        return;
-    }
     if (field == PanelField::Year) {
         // A new year keeps the month, day and time of the recording time.
         if (V2Version == 4 || std::strcmp(V2YearFrameId(), "TDRC") == 0) {
             const std::string date = DecodedText(*this, "TDRC", 1, false);
             const std::string kept = IsYearOnly(value) && IsTimestamp(date) ? value + date.substr(YearLength) : value;
-            StoreFrame(*this, "TDRC", NoFlags, TextFrameBody(V2EncodingFor(kept.c_str()), std::string(), kept));
+            StoreFrame(*this, "TDRC", NoFlags, PanelFrameBody(*this, field, kept));
         }
         if (std::strcmp(V2YearFrameId(), "TYER") != 0)
             return;
         id = "TYER";
     }
-    const std::string language = field == PanelField::Comment ? CommentLanguage(*this) : std::string();
-    StoreFrame(*this, id, NoFlags, TextFrameBody(V2EncodingFor(value.c_str()), language, value));
+    StoreFrame(*this, id, NoFlags, PanelFrameBody(*this, field, value));
 }

@@ -3,7 +3,7 @@
 // the removal of the tag.
 //
 // One routine lays out the finished tag area (header, every frame in the
-// order it was read with the slots set since after them, then padding or,
+// order it was read with the frames set since after them, then padding or,
 // when the frames fill the area, the footer). The in-place write, the copy made by a
 // rewrite and the export all take their bytes from it, so a side file is
 // exactly what the MP3 file gets, and a rewritten file never holds a zeroed
@@ -26,7 +26,6 @@ namespace {
 using namespace id3v2;
 
 constexpr int32_t Grid = 2048;
-constexpr int32_t V1BlockSize = 128;
 constexpr int32_t ZeroBufferSize = 65536;
 // The largest number a syncsafe size field can hold: a bigger area or a
 // bigger version-4 frame would be declared with its top bits cut off, and
@@ -45,35 +44,14 @@ struct Layout {
     bool footer;
 };
 
-bool SlotWritten(const FrameSlot& slot)
+// Calls `visit` for each frame that goes into the tag, in the order they are
+// written: the list's order, without the frames a setter emptied.
+template <typename Visit>
+void ForEachFrame(const ID3_Tag& tag, Visit visit)
 {
-    return slot.Present && slot.Body && slot.DataSize > 0;
-}
-
-int32_t RawSize(const TagFrame& frame)
-{
-    return static_cast<int32_t>(frame.Body.size());
-}
-
-// Calls `slotFrame` for each slot and `rawFrame` for each raw frame that goes
-// into the tag, in the order they are written: the frames read, where they
-// were, then the slots set since, in slot order.
-template <typename SlotFn, typename RawFn>
-void ForEachFrame(const ID3_Tag& tag, SlotFn slotFrame, RawFn rawFrame)
-{
-    bool listed[FrameSlotCount] = {};
     for (const TagFrame& frame : tag.FrameOrder) {
-        if (frame.Slot == NoFrameIndex) {
-            rawFrame(frame);
-            continue;
-        }
-        listed[frame.Slot] = true;
-        if (SlotWritten(tag.Frames[frame.Slot]))
-            slotFrame(tag.Frames[frame.Slot]);
-    }
-    for (int i = 0; i < FrameSlotCount; ++i) {
-        if (!listed[i] && SlotWritten(tag.Frames[i]))
-            slotFrame(tag.Frames[i]);
+        if (!frame.Body.empty())
+            visit(frame);
     }
 }
 
@@ -118,9 +96,9 @@ int64_t NeededBytes(const ID3_Tag& tag, const Layout& layout)
         needed += tag.ExtHeader->Size;
     if (layout.footer)
         needed += FooterSize;
-    ForEachFrame(
-        tag, [&needed](const FrameSlot& slot) { needed += FrameHeaderSize + int64_t{slot.DataSize}; },
-        [&needed](const TagFrame& frame) { needed += FrameHeaderSize + int64_t{RawSize(frame)}; });
+    ForEachFrame(tag, [&needed](const TagFrame& frame) {
+        needed += FrameHeaderSize + static_cast<int64_t>(frame.Body.size());
+    });
     return needed;
 }
 
@@ -174,9 +152,9 @@ bool PlanArea(ID3_Tag& tag, const Layout& layout, AreaPlan* plan)
     }
     if (tag.V2Version == 4) {
         bool fits = true;
-        ForEachFrame(
-            tag, [&fits](const FrameSlot& slot) { fits = fits && slot.DataSize <= MaxSyncsafe; },
-            [&fits](const TagFrame& frame) { fits = fits && RawSize(frame) <= MaxSyncsafe; });
+        ForEachFrame(tag, [&fits](const TagFrame& frame) {
+            fits = fits && static_cast<int64_t>(frame.Body.size()) <= MaxSyncsafe;
+        });
         if (!fits) {
             tag.NoteFailure(0, TooLargeText);
             return false;
@@ -227,16 +205,10 @@ bool BuildArea(const ID3_Tag& tag, const Layout& planned, int32_t area, std::vec
         Put(out, at, tag.ExtHeader->LeadBytes, ExtLeadSize);
         Put(out, at, tag.ExtHeader->Body, static_cast<size_t>(tag.ExtHeader->Size - ExtLeadSize));
     }
-    ForEachFrame(
-        tag,
-        [&](const FrameSlot& slot) {
-            Put(out, at, slot.HeaderBytes(), FrameHeaderSize);
-            Put(out, at, slot.Body, static_cast<size_t>(slot.DataSize));
-        },
-        [&](const TagFrame& frame) {
-            Put(out, at, frame.Header, FrameHeaderSize);
-            Put(out, at, frame.Body.data(), frame.Body.size());
-        });
+    ForEachFrame(tag, [&](const TagFrame& frame) {
+        Put(out, at, frame.Header, FrameHeaderSize);
+        Put(out, at, frame.Body.data(), frame.Body.size());
+    });
     if (layout.footer) {
         unsigned char footer[FooterSize];
         std::memcpy(footer, "3DI", 3);
@@ -270,6 +242,13 @@ bool PrepareArea(ID3_Tag& tag, AreaPlan* plan, std::vector<unsigned char>& bytes
         return false;
     }
     return true;
+}
+
+// The length the file had when the tag was read, which it must still have
+// when a write begins (see Unchanged); -1 when nothing was read.
+int64_t ReadLength(const ID3_Tag& tag)
+{
+    return tag.V2AreaFileLength >= 0 ? tag.V2AreaFileLength : tag.FileLength;
 }
 
 // True when the file behind the open handle is still what the tag was read
@@ -478,9 +457,7 @@ bool ID3_Tag::WriteV2()
         return false;
     }
     SettleBatch();
-    // The length the tag was read at: the file must still have it when the
-    // write begins (see Unchanged). -1 when nothing was read.
-    const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
+    const int64_t readLength = ReadLength(*this);
     // The attribute is lifted only for an open that it refused: most files
     // are writable, and looking at it first would cost each of them a
     // look-up of the path. A file the open takes as it is (root writes
@@ -517,24 +494,16 @@ bool ID3_Tag::ExportV2(const char* path)
     const int side = CreateSideFile(path);
     if (side < 0)
         return false;
-    bool ok = false;
     if (!HasV2()) {
         NoteFailure(0, "the file has no ID3v2 tag");
-    } else {
-        AreaPlan plan;
-        std::vector<unsigned char> bytes;
-        if (PrepareArea(*this, &plan, bytes)) {
-            KeepHeader(*this, bytes);
-            ok = crt::Write(side, bytes.data(), plan.area) == plan.area;
-            if (!ok)
-                NoteFailure(errno ? errno : ENOSPC);
-        }
+        return FinishSideFile(side, nullptr, 0);
     }
-    if (crt::Close(side) != 0 && ok) {
-        NoteFailure(errno);
-        ok = false;
-    }
-    return ok;
+    AreaPlan plan;
+    std::vector<unsigned char> bytes;
+    if (!PrepareArea(*this, &plan, bytes))
+        return FinishSideFile(side, nullptr, 0);
+    KeepHeader(*this, bytes);
+    return FinishSideFile(side, bytes.data(), plan.area);
 }
 
 bool ID3_Tag::DeleteV2()
@@ -546,7 +515,7 @@ bool ID3_Tag::DeleteV2()
         NoteFailure(errno);
         return false;
     }
-    const int64_t readLength = V2AreaFileLength >= 0 ? V2AreaFileLength : FileLength;
+    const int64_t readLength = ReadLength(*this);
     RefreshFileLength();
     if (V2TagSize < 0 || V2TagSize > FileLength) {
         NoteFailure(0, PastEndText);

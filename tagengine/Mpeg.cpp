@@ -31,7 +31,6 @@ namespace {
 constexpr int32_t FirstReadSize = 4096;
 constexpr int32_t LaterReadSize = 65536;
 constexpr int32_t HeaderSize = 4;
-constexpr int32_t V1BlockSize = 128;
 // The VBR headers lie within the first bytes of the frame: VBRI's frame
 // count ends at byte 54.
 constexpr int32_t VbrHeaderReach = 54;

@@ -118,6 +118,15 @@ std::string DecodeLatin1(const unsigned char* bytes, size_t count)
     return out;
 }
 
+// The code unit `i` of UTF-16 text in the given byte order: every reading
+// of UTF-16 below takes its units from here.
+char32_t Utf16Unit(const unsigned char* bytes, size_t i, bool bigEndian)
+{
+    const unsigned char a = bytes[2 * i];
+    const unsigned char b = bytes[2 * i + 1];
+    return bigEndian ? char32_t{a} << 8 | b : char32_t{b} << 8 | a;
+}
+
 // UTF-16 in either byte order. A text without a mark is read little-endian
 // (as most writers of encoding 1 write it) unless its first character has
 // the zero high byte of big-endian Latin text.
@@ -132,11 +141,7 @@ std::string DecodeUtf16(const unsigned char* bytes, size_t count, bool bigEndian
         bytes += 2;
         count -= 2;
     }
-    auto unit = [bytes, bigEndian](size_t i) -> char32_t {
-        const unsigned char a = bytes[2 * i];
-        const unsigned char b = bytes[2 * i + 1];
-        return bigEndian ? char32_t{a} << 8 | b : char32_t{b} << 8 | a;
-    };
+    auto unit = [bytes, bigEndian](size_t i) { return Utf16Unit(bytes, i, bigEndian); };
     const size_t units = count / 2;
     std::string out;
     for (size_t i = 0; i < units; ++i) {
@@ -172,6 +177,32 @@ std::string DecodeToUtf8(const unsigned char* bytes, size_t count, unsigned char
     default:
         return DecodeLatin1(bytes, count);
     }
+}
+
+std::string NarrowUtf16(const unsigned char* bytes, size_t count, bool markExpected)
+{
+    if (!bytes || count < 2)
+        return std::string();
+    // The two bytes of the mark are passed over whatever they hold; only
+    // FF FE reads little-endian.
+    bool bigEndian = true;
+    if (markExpected) {
+        bigEndian = !(bytes[0] == 0xFF && bytes[1] == 0xFE);
+        bytes += 2;
+        count -= 2;
+    }
+    // An odd count can only come from a malformed string; it is divided by
+    // 3, not 2, for the count of characters it gives.
+    const size_t characters = count % 2 == 0 ? count / 2 : count / 3;
+    std::string out;
+    out.reserve(characters);
+    for (size_t i = 0; i < characters; ++i) {
+        const char32_t unit = Utf16Unit(bytes, i, bigEndian);
+        if ((unit & 0xFF) == 0)
+            break;
+        out += static_cast<char>(unit & 0xFF);
+    }
+    return out;
 }
 
 bool StartsWithMark(const unsigned char* bytes, size_t count)

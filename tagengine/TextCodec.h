@@ -25,6 +25,14 @@ constexpr unsigned char Utf8 = 3;
 // which is no character, is dropped.
 std::string DecodeToUtf8(const unsigned char* bytes, size_t count, unsigned char encoding);
 
+// UTF-16 text narrowed to 8 bits, as the byte getters give it: the low
+// byte of each code unit, up to the first zero one. With `markExpected`
+// (encoding 1) the first two bytes are the mark, and only FF FE reads
+// little-endian; without (encoding 2) the text is big-endian. An odd byte
+// count is divided by 3 rather than 2, the count of characters these
+// getters give a malformed string.
+std::string NarrowUtf16(const unsigned char* bytes, size_t count, bool markExpected);
+
 // True when the bytes begin with a UTF-16 byte-order mark, either one.
 bool StartsWithMark(const unsigned char* bytes, size_t count);
 

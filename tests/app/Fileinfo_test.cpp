@@ -192,7 +192,7 @@ TEST_F(FileInfoTest, ReportsAFileWithBothTagsAndAudioRightAfterTheID3v2Tag)
     EXPECT_EQ(MainForm->TagFile->GetFileHandle(), -1);
     EXPECT_TRUE(MainForm->TagFile->V1Loaded);
     EXPECT_TRUE(MainForm->TagFile->V2HeaderLoaded);
-    EXPECT_FALSE(MainForm->TagFile->Frames[ID3_Tag::FrameIndex("TIT2")].Present);
+    EXPECT_FALSE(MainForm->TagFile->HasFrame("TIT2"));
 }
 
 TEST_F(FileInfoTest, ReportsEachHeaderFieldAndPointsOutAudioThatDoesNotStartAtTheTagsEnd)

@@ -202,8 +202,8 @@ TEST_F(PanelsTest, V2TrackPaddingAndUtf8Frames)
     }
     // A frame that says it is UTF-8 shows as such.
     tag()->ClearV2();
-    tag()->SetV2Artist("Bj\xC3\xB6rk");
-    tag()->Frames[ID3_Tag::FrameIndex("TPE1")].Body[0] = 3;
+    const unsigned char utf8[] = "\x03" "Bj\xC3\xB6rk";
+    tag()->SetFrameBody("TPE1", nullptr, utf8, sizeof utf8 - 1);
     MainForm->TagToV2Panel();
     EXPECT_EQ(MainForm->ArtistV2->text(), QString::fromUtf8("Björk"));
 }

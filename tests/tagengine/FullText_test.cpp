@@ -113,7 +113,7 @@ TEST(FullText, ATextIsWrittenInTheEncodingOfItsTagVersion)
     ID3_Tag tag;
     tag.SetV2FullText(Field::Title, "x");
     tag.SetV2FullText(Field::Title, "");
-    EXPECT_FALSE(tag.Frames[ID3_Tag::FrameIndex("TIT2")].Present);
+    EXPECT_FALSE(tag.HasFrame("TIT2"));
 }
 
 TEST(FullText, AUrlStaysIso88591AndWritesOtherCharactersAsEscapes)
@@ -160,7 +160,7 @@ TEST(Year, AVersion4TagKeepsItsYearInTheRecordingTime)
         PutSlot(tag, "TDRC", date);
         tag.SetV2FullText(Field::Year, c.typed);
         EXPECT_EQ(SlotBody(tag, "TDRC"), c.body);
-        EXPECT_FALSE(tag.Frames[ID3_Tag::FrameIndex("TYER")].Present);
+        EXPECT_FALSE(tag.HasFrame("TYER"));
     }
     // A date that is no recording time is not taken apart.
     PutSlot(tag, "TDRC", B({0}) + B("2003 spring"));
@@ -172,7 +172,7 @@ TEST(Year, AVersion4TagKeepsItsYearInTheRecordingTime)
     EXPECT_EQ(SlotBody(tag, "TDRC"), B({0}) + B("2004-05"));
 
     tag.SetV2FullText(Field::Year, "");
-    EXPECT_FALSE(tag.Frames[ID3_Tag::FrameIndex("TDRC")].Present);
+    EXPECT_FALSE(tag.HasFrame("TDRC"));
     // The byte setter replaces the date whole, so what it sets is what it reads.
     PutSlot(tag, "TDRC", date);
     tag.SetV2Year("2004");
@@ -203,16 +203,16 @@ TEST(Year, TyerWhereTheTagHasIt)
     EXPECT_EQ(Take(tdrc3.GetV2Year()), "2003-05-17");
     tdrc3.SetV2FullText(Field::Year, "2004");
     EXPECT_EQ(SlotBody(tdrc3, "TDRC"), B({0}) + B("2004-05-17"));
-    EXPECT_FALSE(tdrc3.Frames[ID3_Tag::FrameIndex("TYER")].Present);
+    EXPECT_FALSE(tdrc3.HasFrame("TYER"));
     tdrc3.SetV2Year("2005");
     EXPECT_EQ(SlotBody(tdrc3, "TDRC"), B({0}) + B("2005"));
-    EXPECT_FALSE(tdrc3.Frames[ID3_Tag::FrameIndex("TYER")].Present);
+    EXPECT_FALSE(tdrc3.HasFrame("TYER"));
     // Without either frame a version-3 year goes into TYER.
     ID3_Tag none3;
     none3.V2Version = 3;
     none3.SetV2FullText(Field::Year, "2006");
     EXPECT_EQ(SlotBody(none3, "TYER"), B({0}) + B("2006"));
-    EXPECT_FALSE(none3.Frames[ID3_Tag::FrameIndex("TDRC")].Present);
+    EXPECT_FALSE(none3.HasFrame("TDRC"));
 
     // A version-4 tag with a TYER shows it; a new year goes into both, so
     // players that read TDRC see it as well.
@@ -227,8 +227,8 @@ TEST(Year, TyerWhereTheTagHasIt)
     EXPECT_EQ(SlotBody(v4, "TDRC"), B({0}) + B("2004-05"));
     EXPECT_EQ(Take(v4.GetV2Year()), "2004");
     v4.SetV2Year("");
-    EXPECT_FALSE(v4.Frames[ID3_Tag::FrameIndex("TYER")].Present);
-    EXPECT_FALSE(v4.Frames[ID3_Tag::FrameIndex("TDRC")].Present);
+    EXPECT_FALSE(v4.HasFrame("TYER"));
+    EXPECT_FALSE(v4.HasFrame("TDRC"));
 }
 
 }  // namespace

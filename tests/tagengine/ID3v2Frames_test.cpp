@@ -381,9 +381,9 @@ TEST_F(FramesTest, PlainSizedVersion4TagIsNotCutWhereTheSyncsafeWalkMeetsAZero)
     ASSERT_EQ(std::string(shape.name), "version 4 with plain sizes");
     Load(shape.tag + MarkedAudio(3000));
     EXPECT_EQ(Taken(tag.GetV2Album()), "Plain Album");
-    const FrameSlot& apic = tag.Frames[ID3_Tag::FrameIndex("APIC")];
-    ASSERT_TRUE(apic.Present);
-    EXPECT_EQ(apic.DataSize, 256);
+    const TagFrame* apic = tag.SlotFrame(ID3_Tag::FrameIndex("APIC"));
+    ASSERT_NE(apic, nullptr);
+    EXPECT_EQ(apic->Body.size(), 256u);
     tag.SetV2Title("New Title");
     ASSERT_TRUE(tag.WriteV2());
     EXPECT_NE(Find(ReadFile(mp3), shape.titleAndKept), std::string::npos);
@@ -395,9 +395,9 @@ TEST_F(FramesTest, AFooterWithoutPaddingIsNotAFrame)
     ASSERT_EQ(std::string(shape.name), "version 4 footer without padding");
     Load(shape.tag + MarkedAudio(3000));
     EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
-    ASSERT_EQ(tag.FrameOrder.size(), 2u);
+    ASSERT_EQ(tag.FrameCount(), 2u);
     for (const TagFrame& frame : tag.FrameOrder)
-        EXPECT_NE(frame.Slot, NoFrameIndex);
+        EXPECT_EQ(tag.SlotFrame(frame.Slot), &frame);
 }
 
 TEST_F(FramesTest, OddIdsBesideAFrameASaveRemovesStayReadable)
@@ -416,7 +416,7 @@ TEST_F(FramesTest, OddIdsBesideAFrameASaveRemovesStayReadable)
     EXPECT_NE(Find(file, odd1 + odd2), std::string::npos);
     Load(file);
     EXPECT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
-    EXPECT_EQ(tag.FrameOrder.size(), 3u);
+    EXPECT_EQ(tag.FrameCount(), 3u);
 }
 
 TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)

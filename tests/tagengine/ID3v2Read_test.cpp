@@ -48,18 +48,16 @@ Bytes Tag(int version, const Bytes& afterHeader, size_t padding = 0, int flags =
 
 Bytes Body(const ID3_Tag& tag, const char* id)
 {
-    const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex(id)];
-    if (!slot.Present)
-        return {};
-    return Bytes(slot.Body, slot.Body + slot.DataSize);
+    const TagFrame* frame = tag.SlotFrame(ID3_Tag::FrameIndex(id));
+    return frame ? frame->Body : Bytes();
 }
 
 std::map<std::string, Bytes> PresentSlots(const ID3_Tag& tag)
 {
     std::map<std::string, Bytes> slots;
-    for (const FrameSlot& slot : tag.Frames) {
-        if (slot.Present)
-            slots[std::string(slot.FrameId, 4)] = Bytes(slot.Body, slot.Body + slot.DataSize);
+    for (int i = 0; i < FrameSlotCount; ++i) {
+        if (const TagFrame* frame = tag.SlotFrame(static_cast<unsigned char>(i)))
+            slots[std::string(reinterpret_cast<const char*>(frame->Header), 4)] = frame->Body;
     }
     return slots;
 }
@@ -140,24 +138,28 @@ TEST(V2Numbers, FrameSizesFollowTheVersion)
     }
 }
 
-TEST(V2Numbers, EncodeFrameSizesRewritesEveryPresentSlotForTheVersionHeld)
+TEST_F(V2ReadTest, AWriteGivesEveryFrameTheSizeFieldOfTheVersionWritten)
 {
-    ID3_Tag tag;
-    tag.SetV2Title(std::string(199, 'a').c_str());  // body of 200 bytes
+    // A frame of an unknown id, a read slot frame and one set since.
+    const Bytes raw = V3Frame("XYZ1", Bytes(200, 'r'));
+    const Bytes title = V3Frame("TIT2", B({0}) + Bytes(199, 'a'));
+    Use(Tag(3, raw + title, 100) + MarkedAudio(64));
+    ASSERT_TRUE(tag.ReadV2());
     tag.SetV2Artist("b");
-    TagFrame raw{NoFrameIndex, {'X', 'Y', 'Z', '1', 9, 9, 9, 9, 0, 0}, Bytes(200, 'r')};
-    tag.FrameOrder.push_back(raw);
+    const auto sizeFields = [this] {
+        const Bytes file = ReadFile(path);
+        const auto field = [&file](size_t at) { return Bytes(file.begin() + at + 4, file.begin() + at + 8); };
+        EXPECT_EQ(Bytes(file.begin() + 10, file.begin() + 14), B("XYZ1"));
+        EXPECT_EQ(Bytes(file.begin() + 220, file.begin() + 224), B("TIT2"));
+        EXPECT_EQ(Bytes(file.begin() + 430, file.begin() + 434), B("TPE1"));
+        return std::vector<Bytes>{field(10), field(220), field(430)};
+    };
     tag.V2Version = 4;
-    tag.EncodeFrameSizes();
-    const FrameSlot& title = tag.Frames[ID3_Tag::FrameIndex("TIT2")];
-    const FrameSlot& artist = tag.Frames[ID3_Tag::FrameIndex("TPE1")];
-    EXPECT_EQ(Bytes(title.StoredSize, title.StoredSize + 4), B({0, 0, 1, 0x48}));
-    EXPECT_EQ(Bytes(artist.StoredSize, artist.StoredSize + 4), B({0, 0, 0, 2}));
-    EXPECT_EQ(Bytes(tag.FrameOrder[0].Header + 4, tag.FrameOrder[0].Header + 8), B({0, 0, 1, 0x48}));
+    ASSERT_TRUE(tag.WriteV2());
+    EXPECT_EQ(sizeFields(), (std::vector<Bytes>{B({0, 0, 1, 0x48}), B({0, 0, 1, 0x48}), B({0, 0, 0, 2})}));
     tag.V2Version = 3;
-    tag.EncodeFrameSizes();
-    EXPECT_EQ(Bytes(title.StoredSize, title.StoredSize + 4), B({0, 0, 0, 0xC8}));
-    EXPECT_EQ(Bytes(tag.FrameOrder[0].Header + 4, tag.FrameOrder[0].Header + 8), B({0, 0, 0, 0xC8}));
+    ASSERT_TRUE(tag.WriteV2());
+    EXPECT_EQ(sizeFields(), (std::vector<Bytes>{B({0, 0, 0, 0xC8}), B({0, 0, 0, 0xC8}), B({0, 0, 0, 2})}));
 }
 
 TEST(V2Numbers, FrameIndexLooksUpTheTable)
@@ -364,10 +366,10 @@ TEST_F(V2ReadTest, FrameHeaderIsKeptAsStored)
     const Bytes body = B({0, 'x', 'y'});
     Use(Tag(4, Frame("TIT2", B({0, 0, 0, 3}), body, B({0x60, 0x0D})), 20));
     ASSERT_TRUE(tag.ReadV2());
-    const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex("TIT2")];
-    ASSERT_TRUE(slot.Present);
-    EXPECT_EQ(slot.DataSize, 3);
-    EXPECT_EQ(Bytes(slot.HeaderBytes(), slot.HeaderBytes() + 10), B("TIT2") + B({0, 0, 0, 3, 0x60, 0x0D}));
+    const TagFrame* frame = tag.SlotFrame(ID3_Tag::FrameIndex("TIT2"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Body, body);
+    EXPECT_EQ(Bytes(frame->Header, frame->Header + 10), B("TIT2") + B({0, 0, 0, 3, 0x60, 0x0D}));
 }
 
 // Sizes a broken or hostile file may declare: the list ends and nothing

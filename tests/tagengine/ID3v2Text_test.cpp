@@ -60,23 +60,20 @@ TEST(V2TextSetters, EachFieldFillsItsOwnFrameAndReadsBack)
         const std::string text = "Ab(17)\xE9z";
         (tag.*field.set)(text.c_str());
 
-        const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex(field.id)];
-        ASSERT_TRUE(slot.Present);
-        EXPECT_EQ(std::string(slot.FrameId, 4), field.id);
-        EXPECT_EQ(slot.DataSize, static_cast<int32_t>(field.prefix.size() + text.size()));
+        const TagFrame* frame = tag.SlotFrame(ID3_Tag::FrameIndex(field.id));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame->Header), 4), field.id);
+        EXPECT_EQ(frame->Body.size(), field.prefix.size() + text.size());
         EXPECT_EQ(SlotBody(tag, field.id), field.prefix + B(text));
-        EXPECT_EQ(slot.FlagBytes[0], 0);
-        EXPECT_EQ(slot.FlagBytes[1], 0);
+        EXPECT_EQ(frame->Header[8], 0);
+        EXPECT_EQ(frame->Header[9], 0);
         EXPECT_EQ(Take((tag.*field.get)()), text);
 
-        int present = 0;
-        for (const FrameSlot& any : tag.Frames)
-            present += any.Present ? 1 : 0;
-        EXPECT_EQ(present, 1) << "a setter touched another slot";
+        EXPECT_EQ(tag.FrameCount(), 1u) << "a setter touched another slot";
 
         (tag.*field.set)("");
-        EXPECT_FALSE(slot.Present);
-        EXPECT_EQ(slot.Body, nullptr);
+        EXPECT_FALSE(tag.HasFrame(field.id));
+        EXPECT_EQ(tag.FrameCount(), 0u);
         EXPECT_EQ(Take((tag.*field.get)()), "");
     }
 }
@@ -87,9 +84,9 @@ TEST(V2TextSetters, SizesFromTheExamples)
     tag.SetV2Title("Song");
     tag.SetV2Comment("Text");
     tag.SetV2Url("http://example.org/a");  // 20 characters
-    EXPECT_EQ(tag.Frames[ID3_Tag::FrameIndex("TIT2")].DataSize, 5);
-    EXPECT_EQ(tag.Frames[ID3_Tag::FrameIndex("COMM")].DataSize, 9);
-    EXPECT_EQ(tag.Frames[ID3_Tag::FrameIndex("WXXX")].DataSize, 22);
+    EXPECT_EQ(SlotBody(tag, "TIT2").size(), 5u);
+    EXPECT_EQ(SlotBody(tag, "COMM").size(), 9u);
+    EXPECT_EQ(SlotBody(tag, "WXXX").size(), 22u);
 }
 
 TEST(V2TextSetters, StoredSizeFollowsTheVersionHeld)
@@ -97,14 +94,16 @@ TEST(V2TextSetters, StoredSizeFollowsTheVersionHeld)
     const std::string text(200, 'x');  // body of 201 bytes: 0xC9
     ID3_Tag v3;
     v3.SetV2Title(text.c_str());
-    const FrameSlot& s3 = v3.Frames[ID3_Tag::FrameIndex("TIT2")];
-    EXPECT_EQ(Bytes(s3.StoredSize, s3.StoredSize + 4), B({0, 0, 0, 0xC9}));
+    const TagFrame* s3 = v3.SlotFrame(ID3_Tag::FrameIndex("TIT2"));
+    ASSERT_NE(s3, nullptr);
+    EXPECT_EQ(Bytes(s3->Header + 4, s3->Header + 8), B({0, 0, 0, 0xC9}));
 
     ID3_Tag v4;
     v4.V2Version = 4;
     v4.SetV2Title(text.c_str());
-    const FrameSlot& s4 = v4.Frames[ID3_Tag::FrameIndex("TIT2")];
-    EXPECT_EQ(Bytes(s4.StoredSize, s4.StoredSize + 4), B({0, 0, 1, 0x49}));
+    const TagFrame* s4 = v4.SlotFrame(ID3_Tag::FrameIndex("TIT2"));
+    ASSERT_NE(s4, nullptr);
+    EXPECT_EQ(Bytes(s4->Header + 4, s4->Header + 8), B({0, 0, 1, 0x49}));
 }
 
 TEST(V2TextSetters, SetFrameKeepsFlagsAndPrefixAndIgnoresUnknownIds)
@@ -113,18 +112,15 @@ TEST(V2TextSetters, SetFrameKeepsFlagsAndPrefixAndIgnoresUnknownIds)
     const unsigned char flags[2] = {0x40, 0x01};
     const unsigned char prefix[3] = {3, 'x', 0};
     tag.SetFrame("TXXX", flags, "v", 3, prefix);
-    const FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex("TXXX")];
-    ASSERT_TRUE(slot.Present);
-    EXPECT_EQ(slot.FlagBytes[0], 0x40);
-    EXPECT_EQ(slot.FlagBytes[1], 0x01);
+    const TagFrame* frame = tag.SlotFrame(ID3_Tag::FrameIndex("TXXX"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Header[8], 0x40);
+    EXPECT_EQ(frame->Header[9], 0x01);
     EXPECT_EQ(SlotBody(tag, "TXXX"), B({3, 'x', 0, 'v'}));
 
     tag.SetFrame("ZZZZ", flags, "v", 3, prefix);
     tag.SetFrame("TIT", flags, "v", 3, prefix);
-    int present = 0;
-    for (const FrameSlot& any : tag.Frames)
-        present += any.Present ? 1 : 0;
-    EXPECT_EQ(present, 1);
+    EXPECT_EQ(tag.FrameCount(), 1u);
     EXPECT_EQ(Take(tag.ExtractFrameText("ZZZZ", 1, false)), "");
 }
 

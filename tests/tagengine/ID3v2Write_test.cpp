@@ -756,16 +756,17 @@ TEST_F(WriteV2Test, RewrittenFileKeepsPermissionsAndOwner)
 TEST_F(WriteV2Test, TagsThatCannotBeDeclaredAreRefused)
 {
     // A syncsafe size field holds 28 bits; a larger area would be declared
-    // wrongly. The slot claims a body of 256 MiB, which is all the engine
-    // reads before refusing.
+    // wrongly. The title's frame gets a body of 256 MiB.
     const Bytes original = TaggedFile(2048, 3000);
     WriteFile(mp3, original);
     Load(mp3);
-    FrameSlot& slot = tag.Frames[ID3_Tag::FrameIndex("TIT2")];
-    slot.DataSize = 0x10000000;
+    {
+        const Bytes huge(0x10000000, 'x');
+        tag.SetFrameBody("TIT2", nullptr, huge.data(), huge.size());
+    }
     EXPECT_FALSE(tag.WriteV2());
     EXPECT_FALSE(tag.ExportV2(dir.File("song.id2").c_str()));
-    slot.DataSize = 4;
+    tag.SetV2Title("");
     EXPECT_EQ(ReadFile(mp3), original);
 
     // A rewrite whose result the object could not open again (2 GiB or
