@@ -94,6 +94,19 @@ private:
     bool all_ = false;
 };
 
+// An entry's name as the program holds names: a name of ASCII bytes alone
+// (nearly every one) is its bytes, without the check for bytes that are
+// not UTF-8 that any other name needs.
+QString NameFromBytes(const char* bytes)
+{
+    size_t n = 0;
+    for (; bytes[n] != '\0'; ++n) {
+        if (static_cast<unsigned char>(bytes[n]) >= 0x80)
+            return PathFromBytes(bytes);
+    }
+    return QString::fromLatin1(bytes, static_cast<qsizetype>(n));
+}
+
 void Fill(TSearchRec& F)
 {
     const TSearchRec& entry = F.FindHandle->Entries[F.FindHandle->Next++];
@@ -125,10 +138,9 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
     const MaskParts matcher(mask);
     std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = PathFromBytes(entry->d_name);
+        const QString name = NameFromBytes(entry->d_name);
         if (!matcher.Matches(name))
             continue;
-        const QString full = folder + name;
         // One look at the entry gives its attributes, time and size alike;
         // asked relative to the open folder, the folder's own path is not
         // walked again for each entry.
@@ -137,7 +149,8 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
             continue;   // gone since the listing
         TSearchRec found;
         found.Name = name;
-        found.Attr = FileAttrOf(full, st);
+        // The bare name gives the hidden attribute as the full path would.
+        found.Attr = FileAttrOf(name, st);
         if ((found.Attr & F.ExcludeAttr) != 0)
             continue;   // not asked for
         found.Time = FileAgeOf(st);

@@ -257,9 +257,13 @@ void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QStr
     Row.Name = Name;
     Row.Folder = Folder;
     Row.OriginalName = Name;
-    auto tag = std::make_unique<ID3_Tag>();
-    tag->SetFileName(PathBytes(Folder + Name).constData());
-    tag->ReadTags();
-    tag->FindFirstAudioFrame();
-    MainForm->FillRowFromTag(Row, *tag, Age ? *Age : FileAge(Folder + Name));
+    // One tag object serves every row, reset for each: a new one per file
+    // would cost a few allocations and the clearing of its frame slots.
+    static ID3_Tag tag;
+    tag.Reset();
+    tag.SetFileName(PathBytes(Folder + Name).constData());
+    tag.ReadTags();
+    tag.FindFirstAudioFrame();
+    MainForm->FillRowFromTag(Row, tag, Age ? *Age : FileAge(Folder + Name));
+    tag.CloseFile();
 }
