@@ -47,6 +47,38 @@ bool Glob(const QString& name, const QString& mask)
     return m == mask.size();
 }
 
+// Nearly every name is ASCII: its upper-case and case-folded forms change
+// the letters A to Z alone, which a loop does at a small part of the cost of
+// the general conversions.
+bool IsAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString AsciiShifted(const QString& text, char16_t first, char16_t last, int shift)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() >= first && c.unicode() <= last)
+            c = QChar(static_cast<char16_t>(c.unicode() + shift));
+    }
+    return out;
+}
+
+QString UpperOf(const QString& text)
+{
+    return IsAscii(text) ? AsciiShifted(text, u'a', u'z', 'A' - 'a') : text.toUpper();
+}
+
+QString FoldedOf(const QString& text)
+{
+    return IsAscii(text) ? AsciiShifted(text, u'A', u'Z', 'a' - 'A') : text.toCaseFolded();
+}
+
 // A name's place in the NTFS order: letter case folded first, the name
 // itself only between names that fold alike. The folded form is made once
 // per entry, not once per comparison.
@@ -81,7 +113,7 @@ public:
     {
         if (all_)
             return true;
-        const QString folded = name.toCaseFolded();
+        const QString folded = FoldedOf(name);
         for (const QString& part : parts_) {
             if (Glob(folded, part))
                 return true;
@@ -156,7 +188,7 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         found.Time = FileAgeOf(st);
         if (!(found.Attr & faDirectory))
             found.Size = st.st_size;
-        listed.push_back({name.toUpper(), std::move(found)});
+        listed.push_back({UpperOf(name), std::move(found)});
     }
     ::closedir(dir);
     if (listed.empty())
