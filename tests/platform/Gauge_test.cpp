@@ -3,7 +3,9 @@
 
 #include "SysUtils.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,43 @@ TEST(GaugeTest, RepaintsAtOnceWhenItsPercentageChanges)
     EXPECT_EQ(counter.paints, 2);
     gauge.SetProgress(0);
     EXPECT_EQ(counter.paints, 3);
+}
+
+// Without the text a change repaints only the strip the bar's end crossed;
+// what the window shows must still be what a whole repaint draws, after the
+// bar grows, wraps round, and after the text and colour change.
+TEST(GaugeTest, StripRepaintsShowWhatAWholeRepaintDraws)
+{
+    TCGauge gauge;
+    gauge.resize(169, 20);
+    gauge.SetForeColor(Qt::blue);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    gauge.SetMaxValue(300);
+    gauge.SetShowText(false);
+    gauge.repaint();
+    const auto shown = [&gauge] {
+        QPaintDevice* device = gauge.backingStore()->paintDevice();
+        EXPECT_EQ(device->devType(), int(QInternal::Image));
+        return static_cast<QImage*>(device)->copy(QRect(QPoint(0, 0), gauge.size() * gauge.devicePixelRatio()));
+    };
+    const auto drawn = [&gauge] {
+        return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int progress : {1, 3, 7, 150, 151, 299, 0, 2, 298, 300}) {
+        SCOPED_TRACE(progress);
+        gauge.SetProgress(progress);
+        EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+    }
+    gauge.SetShowText(true);   // the text comes back with the next change
+    gauge.SetProgress(270);
+    EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+    gauge.SetShowText(false);   // and the text drawn last goes with it
+    gauge.SetProgress(285);
+    EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+    gauge.SetForeColor(Qt::red);
+    gauge.SetProgress(250);
+    EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
 }
 
 }  // namespace
