@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <vector>
 
@@ -168,6 +169,11 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         return errno != 0 ? errno : ENOENT;
     F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
     const MaskParts matcher(mask);
+    // Files copied or written together share their time to the second; the
+    // conversion to local time is made once for each such run.
+    time_t lastTime = 0;
+    int lastAge = 0;
+    bool haveLast = false;
     std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = NameFromBytes(entry->d_name);
@@ -185,7 +191,16 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         found.Attr = FileAttrOf(name, st);
         if ((found.Attr & F.ExcludeAttr) != 0)
             continue;   // not asked for
-        found.Time = FileAgeOf(st);
+        if (S_ISDIR(st.st_mode)) {
+            found.Time = FileAgeOf(st);
+        } else {
+            if (!haveLast || st.st_mtime != lastTime) {
+                lastAge = FileAgeOf(st);
+                lastTime = st.st_mtime;
+                haveLast = true;
+            }
+            found.Time = lastAge;
+        }
         if (!(found.Attr & faDirectory))
             found.Size = st.st_size;
         listed.push_back({UpperOf(name), std::move(found)});

@@ -237,12 +237,15 @@ void TLoadingForm::AddFile(QString Folder, QString Name, std::optional<int> Age)
 {
     Folder = WithSeparator(Folder);
     const AddingRun run(*this);
-    if (IsInFileList(Folder, Name))
+    // One look at the set both tests and notes the file: a file already
+    // listed leaves the set as it was.
+    const qsizetype listed = listed_.size();
+    listed_.insert({Folder, Name});
+    if (listed_.size() == listed)
         return;
     TFileRow row;
     FillListItem(row, Folder, Name, Age);
     MainForm->FileList->AddRow(std::move(row));
-    listed_.insert({Folder, Name});
 }
 
 bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
