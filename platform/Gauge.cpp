@@ -66,6 +66,15 @@ void TCGauge::Changed(int oldPercent)
         repaint();
         return;
     }
+    // The bar alone moves every few files of a scan, far more often than a
+    // screen shows a new picture: within a frame's time of the last
+    // immediate repaint the change waits for the next one (or for the event
+    // loop), which paints whatever is due.
+    if (barPainted_.isValid() && !barPainted_.hasExpired(BarRepaintMs)) {
+        update();
+        return;
+    }
+    barPainted_.start();
     // Without the text, only the bar between its old end and its new one
     // changes: repainting that strip alone spares filling the rest again, a
     // few thousand times over during a scan. Whatever else is waiting to be
