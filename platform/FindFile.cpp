@@ -22,15 +22,19 @@ struct TSearchState {
 namespace {
 
 // '*' and '?' over case-folded names; iterative, so a long name with many
-// stars cannot blow up.
-bool Glob(const QString& name, const QString& mask)
+// stars cannot blow up. With foldAscii the name is ASCII and folded here,
+// letter by letter, rather than as a new string.
+bool Glob(const QString& name, const QString& mask, bool foldAscii)
 {
     qsizetype n = 0;
     qsizetype m = 0;
     qsizetype starM = -1;
     qsizetype starN = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == QLatin1Char('?') || mask[m] == name[n])) {
+        QChar c = name[n];
+        if (foldAscii && c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(static_cast<char16_t>(c.unicode() + ('a' - 'A')));
+        if (m < mask.size() && (mask[m] == QLatin1Char('?') || mask[m] == c)) {
             ++n;
             ++m;
         } else if (m < mask.size() && mask[m] == QLatin1Char('*')) {
@@ -75,11 +79,6 @@ QString UpperOf(const QString& text)
     return IsAscii(text) ? AsciiShifted(text, u'a', u'z', 'A' - 'a') : text.toUpper();
 }
 
-QString FoldedOf(const QString& text)
-{
-    return IsAscii(text) ? AsciiShifted(text, u'A', u'Z', 'a' - 'A') : text.toCaseFolded();
-}
-
 // A name's place in the NTFS order: letter case folded first, the name
 // itself only between names that fold alike. The folded form is made once
 // per entry, not once per comparison.
@@ -114,9 +113,10 @@ public:
     {
         if (all_)
             return true;
-        const QString folded = FoldedOf(name);
+        const bool ascii = IsAscii(name);
+        const QString folded = ascii ? name : name.toCaseFolded();
         for (const QString& part : parts_) {
-            if (Glob(folded, part))
+            if (Glob(folded, part, ascii))
                 return true;
         }
         return false;
