@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -224,12 +225,17 @@ void TMainForm::RefreshTagsMIClick(QObject* /*Sender*/)
     std::vector<bool> gone(static_cast<size_t>(rows), false);
     int goneBeforeCurrent = 0;
     for (int row = 0; row < rows; ++row) {
-        const QString path = GetItemPath(row);
-        if (FileExists(path)) {
+        // One look at the path tells whether the file is still there and
+        // gives its time for the row.
+        const QByteArray native = PathBytes(GetItemPath(row));
+        struct stat st;
+        if (!native.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
             TagFile->Reset();
-            TagFile->SetFileName(PathBytes(path).constData());
+            TagFile->SetFileName(native.constData());
             TagFile->ReadTags();
-            UpdateListItem(row);
+            const int age = FileAgeOf(st);
+            FileList->Model()->ChangeRow(row, [this, age](TFileRow& r) { FillRowFromTag(r, *TagFile, age); });
+            NoteRowFileChanged(row);
         } else {
             gone[static_cast<size_t>(row)] = true;
             if (row < CurrentItem)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <vector>
 
@@ -21,15 +22,19 @@ struct TSearchState {
 namespace {
 
 // '*' and '?' over case-folded names; iterative, so a long name with many
-// stars cannot blow up.
-bool Glob(const QString& name, const QString& mask)
+// stars cannot blow up. With foldAscii the name is ASCII and folded here,
+// letter by letter, rather than as a new string.
+bool Glob(const QString& name, const QString& mask, bool foldAscii)
 {
     qsizetype n = 0;
     qsizetype m = 0;
     qsizetype starM = -1;
     qsizetype starN = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == QLatin1Char('?') || mask[m] == name[n])) {
+        QChar c = name[n];
+        if (foldAscii && c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(static_cast<char16_t>(c.unicode() + ('a' - 'A')));
+        if (m < mask.size() && (mask[m] == QLatin1Char('?') || mask[m] == c)) {
             ++n;
             ++m;
         } else if (m < mask.size() && mask[m] == QLatin1Char('*')) {
@@ -45,6 +50,33 @@ bool Glob(const QString& name, const QString& mask)
     while (m < mask.size() && mask[m] == QLatin1Char('*'))
         ++m;
     return m == mask.size();
+}
+
+// Nearly every name is ASCII: its upper-case and case-folded forms change
+// the letters A to Z alone, which a loop does at a small part of the cost of
+// the general conversions.
+bool IsAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString AsciiShifted(const QString& text, char16_t first, char16_t last, int shift)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() >= first && c.unicode() <= last)
+            c = QChar(static_cast<char16_t>(c.unicode() + shift));
+    }
+    return out;
+}
+
+QString UpperOf(const QString& text)
+{
+    return IsAscii(text) ? AsciiShifted(text, u'a', u'z', 'A' - 'a') : text.toUpper();
 }
 
 // A name's place in the NTFS order: letter case folded first, the name
@@ -81,9 +113,10 @@ public:
     {
         if (all_)
             return true;
-        const QString folded = name.toCaseFolded();
+        const bool ascii = IsAscii(name);
+        const QString folded = ascii ? name : name.toCaseFolded();
         for (const QString& part : parts_) {
-            if (Glob(folded, part))
+            if (Glob(folded, part, ascii))
                 return true;
         }
         return false;
@@ -93,6 +126,19 @@ private:
     QStringList parts_;
     bool all_ = false;
 };
+
+// An entry's name as the program holds names: a name of ASCII bytes alone
+// (nearly every one) is its bytes, without the check for bytes that are
+// not UTF-8 that any other name needs.
+QString NameFromBytes(const char* bytes)
+{
+    size_t n = 0;
+    for (; bytes[n] != '\0'; ++n) {
+        if (static_cast<unsigned char>(bytes[n]) >= 0x80)
+            return PathFromBytes(bytes);
+    }
+    return QString::fromLatin1(bytes, static_cast<qsizetype>(n));
+}
 
 void Fill(TSearchRec& F)
 {
@@ -123,12 +169,16 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         return errno != 0 ? errno : ENOENT;
     F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
     const MaskParts matcher(mask);
+    // Files copied or written together share their time to the second; the
+    // conversion to local time is made once for each such run.
+    time_t lastTime = 0;
+    int lastAge = 0;
+    bool haveLast = false;
     std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = PathFromBytes(entry->d_name);
+        const QString name = NameFromBytes(entry->d_name);
         if (!matcher.Matches(name))
             continue;
-        const QString full = folder + name;
         // One look at the entry gives its attributes, time and size alike;
         // asked relative to the open folder, the folder's own path is not
         // walked again for each entry.
@@ -137,13 +187,23 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
             continue;   // gone since the listing
         TSearchRec found;
         found.Name = name;
-        found.Attr = FileAttrOf(full, st);
+        // The bare name gives the hidden attribute as the full path would.
+        found.Attr = FileAttrOf(name, st);
         if ((found.Attr & F.ExcludeAttr) != 0)
             continue;   // not asked for
-        found.Time = FileAgeOf(st);
+        if (S_ISDIR(st.st_mode)) {
+            found.Time = FileAgeOf(st);
+        } else {
+            if (!haveLast || st.st_mtime != lastTime) {
+                lastAge = FileAgeOf(st);
+                lastTime = st.st_mtime;
+                haveLast = true;
+            }
+            found.Time = lastAge;
+        }
         if (!(found.Attr & faDirectory))
             found.Size = st.st_size;
-        listed.push_back({name.toUpper(), std::move(found)});
+        listed.push_back({UpperOf(name), std::move(found)});
     }
     ::closedir(dir);
     if (listed.empty())

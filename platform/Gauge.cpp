@@ -59,8 +59,31 @@ void TCGauge::Changed(int oldPercent)
 {
     // The callers' loops do not return to the event loop, so a queued
     // update would only show once they are done.
-    if (PercentDone() != oldPercent && isVisible())
+    const int percent = PercentDone();
+    if (percent == oldPercent || !isVisible())
+        return;
+    if (showText_) {
         repaint();
+        return;
+    }
+    // The bar alone moves every few files of a scan, far more often than a
+    // screen shows a new picture: within a frame's time of the last
+    // immediate repaint the change waits for the next one (or for the event
+    // loop), which paints whatever is due.
+    if (barPainted_.isValid() && !barPainted_.hasExpired(BarRepaintMs)) {
+        update();
+        return;
+    }
+    barPainted_.start();
+    // Without the text, only the bar between its old end and its new one
+    // changes: repainting that strip alone spares filling the rest again, a
+    // few thousand times over during a scan. Whatever else is waiting to be
+    // painted (a colour or text setting changed, the gauge shown again) is
+    // painted with it, as every immediate repaint paints all that is due.
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    const int from = inner.width() * qMin(oldPercent, percent) / 100;
+    const int to = inner.width() * qMax(oldPercent, percent) / 100;
+    repaint(QRect(inner.left() + from, inner.top(), qMax(to - from, 1), inner.height()));
 }
 
 void TCGauge::paintEvent(QPaintEvent* /*event*/)

@@ -4,11 +4,15 @@
 //
 // The adding loops run without processing messages, so the gauge does not
 // wait for the event loop: it repaints itself at once whenever its
-// whole-number percentage changes.
+// whole-number percentage changes. Without the text (the bar of a folder
+// scan, which moves every few files) it does so at most once per BarRepaintMs;
+// a change within that time is painted with the next repaint, or by the
+// event loop.
 #ifndef QUILLIN_GAUGE_H
 #define QUILLIN_GAUGE_H
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QWidget>
 
 class TCGauge : public QWidget {
@@ -37,6 +41,9 @@ public:
 
     QSize sizeHint() const override { return QSize(169, 20); }
 
+    // About one frame of a screen.
+    static constexpr int BarRepaintMs = 16;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -48,6 +55,7 @@ private:
     int progress_ = 0;
     bool showText_ = true;
     QColor foreColor_ = Qt::black;
+    QElapsedTimer barPainted_;   // since the bar alone was last repainted at once
 };
 
 #endif

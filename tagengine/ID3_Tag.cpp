@@ -4,6 +4,7 @@
 
 #include "FileIO.h"
 #include "FileReplace.h"
+#include "HeldBytes.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -143,8 +144,10 @@ void ID3_Tag::CloseFile()
         crt::Close(FileHandle);
     FileHandle = -1;
     IsOpen = false;
-    // What a search found belongs to the file as it was on that handle.
+    // What a search found, and the bytes read for it, belong to the file as
+    // it was on that handle.
     AudioScan.Valid = false;
+    heldbytes::Forget(*this);
 }
 
 int32_t ID3_Tag::GetFileHandle() const

@@ -3,6 +3,7 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
+#include "HeldBytes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,18 +72,25 @@ void ID3_Tag::ClearV1()
 
 bool ID3_Tag::ReadV1()
 {
-    ClearV1();
-    if (!IsOpen)
-        OpenRead();
-    if (IsOpen && FileLength >= BlockSize
-        && crt::ReadAt(FileHandle, V1Block, BlockSize, FileLength - BlockSize) == BlockSize
-        && StartsWithTag(V1Block)) {
-        V1Present = true;
-        V1Loaded = true;
+    // Read on its own, the block comes from the file as it is now.
+    heldbytes::Forget(*this);
+    return tagread::V1Block(*this);
+}
+
+bool tagread::V1Block(ID3_Tag& tag)
+{
+    tag.ClearV1();
+    if (!tag.IsOpen)
+        tag.OpenRead();
+    if (tag.IsOpen && tag.FileLength >= BlockSize
+        && heldbytes::ReadAt(tag, tag.V1Block, BlockSize, tag.FileLength - BlockSize) == BlockSize
+        && StartsWithTag(tag.V1Block)) {
+        tag.V1Present = true;
+        tag.V1Loaded = true;
     } else {
-        ClearV1();
+        tag.ClearV1();
     }
-    return IsOpen;
+    return tag.IsOpen;
 }
 
 bool ID3_Tag::HasV1()

@@ -4,6 +4,7 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
+#include "HeldBytes.h"
 #include "ID3v2Format.h"
 #include "ID3v2Frames.h"
 
@@ -90,7 +91,7 @@ bool LoadArea(ID3_Tag& tag, int64_t fileLength, const unsigned char* start = nul
     const size_t from = std::max(held, size_t{HeaderSize});
     const int32_t wanted = static_cast<int32_t>(have - static_cast<int64_t>(from));
     const int32_t got =
-        wanted > 0 ? crt::ReadAt(tag.FileHandle, area.data() + from, wanted, static_cast<int64_t>(from)) : 0;
+        wanted > 0 ? heldbytes::ReadAt(tag, area.data() + from, wanted, static_cast<int64_t>(from)) : 0;
     area.resize(from + static_cast<size_t>(std::max<int32_t>(got, 0)));
     tag.NoteV2AreaRead(area.data(), area.size());  // for the writer's check that nobody changed it since
     if (tag.FooterFlag && tag.V2TagSize <= fileLength && area.size() >= size_t{HeaderSize + FooterSize})
@@ -466,58 +467,90 @@ void ID3_Tag::ClearV2()
     V2AreaFileLength = -1;
 }
 
-bool ID3_Tag::ReadV2()
+namespace {
+
+bool ReadV2Using(ID3_Tag& tag)
 {
-    if (!ReadV2Header())
+    if (!tagread::V2Header(tag))
         return false;
     // A file without a tag has been looked at once; looking again for the
     // frames would only read its first bytes twice more.
-    return !V2Present || ReadV2Frames();
+    return !tag.V2Present || tag.ReadV2Frames();
+}
+
+}  // namespace
+
+bool ID3_Tag::ReadV2()
+{
+    // Read on its own, the tag comes from the file as it is now.
+    heldbytes::Forget(*this);
+    return ReadV2Using(*this);
 }
 
 bool ID3_Tag::ReadTags()
 {
-    return ReadV1() && ReadV2();
+    // One read of each end of the file (of all of it when it is small)
+    // serves both tags and the first-frame search that follows on this
+    // handle. A handle opened here has just been measured; one opened
+    // earlier may have seen the file grow or shrink since.
+    const bool opened = !IsOpen;
+    if (!IsOpen)
+        OpenRead();
+    if (!IsOpen) {
+        ClearV1();
+        return false;
+    }
+    heldbytes::Take(*this, opened ? FileLength : CurrentLength(*this));
+    return tagread::V1Block(*this) && ReadV2Using(*this);
 }
 
 bool ID3_Tag::ReadV2Header()
 {
-    ClearV2();
-    // A handle opened here has just been measured; one opened earlier may
-    // have seen the file grow or shrink since.
-    const bool opened = !IsOpen;
-    if (!IsOpen)
-        OpenRead();
-    if (!IsOpen)
+    heldbytes::Forget(*this);
+    return tagread::V2Header(*this);
+}
+
+bool tagread::V2Header(ID3_Tag& tag)
+{
+    tag.ClearV2();
+    const bool opened = !tag.IsOpen;
+    if (!tag.IsOpen)
+        tag.OpenRead();
+    if (!tag.IsOpen)
         return false;
-    const int64_t fileLength = opened ? FileLength : CurrentLength(*this);
+    // The length the held bytes were read at; else the handle's length.
+    const int64_t held = heldbytes::HeldLength(tag);
+    const int64_t fileLength = held >= 0 ? held : opened ? tag.FileLength : CurrentLength(tag);
 
     unsigned char first[FirstRead];
-    const int32_t got = crt::ReadAt(FileHandle, first, FirstRead, 0);
+    // Never more than the file holds: asking past its end costs a read that
+    // returns nothing.
+    const int32_t ask = static_cast<int32_t>(std::clamp<int64_t>(fileLength, 0, FirstRead));
+    const int32_t got = heldbytes::ReadAt(tag, first, ask, 0);
     if (got > 0)
-        std::memcpy(V2Header, first, static_cast<size_t>(std::min<int32_t>(got, HeaderSize)));
-    if (got < HeaderSize || std::memcmp(V2Header, "ID3", 3) != 0) {
-        ClearV2();
+        std::memcpy(tag.V2Header, first, static_cast<size_t>(std::min<int32_t>(got, HeaderSize)));
+    if (got < HeaderSize || std::memcmp(tag.V2Header, "ID3", 3) != 0) {
+        tag.ClearV2();
         return true;
     }
-    V2Present = true;
-    V2HeaderLoaded = true;
-    V2Version = V2Header[3];
+    tag.V2Present = true;
+    tag.V2HeaderLoaded = true;
+    tag.V2Version = tag.V2Header[3];
     // In version 2.2 the bit of the extended header means compression.
-    ExtHeaderFlag = V2Version != 2 && (V2Header[5] & ExtHeaderBit) != 0;
-    FooterFlag = (V2Header[5] & FooterBit) != 0;
+    tag.ExtHeaderFlag = tag.V2Version != 2 && (tag.V2Header[5] & ExtHeaderBit) != 0;
+    tag.FooterFlag = (tag.V2Header[5] & FooterBit) != 0;
     // At most 0x1FFFFFFF + 20: the sum always fits a signed 32-bit number.
-    V2TagSize = ReadSyncsafe32(V2Header + 6) + HeaderSize + (FooterFlag ? FooterSize : 0);
+    tag.V2TagSize = ID3_Tag::ReadSyncsafe32(tag.V2Header + 6) + HeaderSize + (tag.FooterFlag ? FooterSize : 0);
 
-    ExtHeader->Size = 0;
-    ExtHeaderOwned = false;
-    const bool loaded = LoadArea(*this, fileLength, first, static_cast<size_t>(got));
-    if (ExtHeaderFlag) {
+    tag.ExtHeader->Size = 0;
+    tag.ExtHeaderOwned = false;
+    const bool loaded = LoadArea(tag, fileLength, first, static_cast<size_t>(got));
+    if (tag.ExtHeaderFlag) {
         if (loaded)
-            TakeExtHeader(*this);
+            TakeExtHeader(tag);
         else {
-            ExtHeaderFlag = false;
-            V2Header[5] = static_cast<unsigned char>(V2Header[5] & ~ExtHeaderBit);
+            tag.ExtHeaderFlag = false;
+            tag.V2Header[5] = static_cast<unsigned char>(tag.V2Header[5] & ~ExtHeaderBit);
         }
     }
     return true;

@@ -14,6 +14,7 @@
 #include "ID3_Tag.h"
 
 #include "FileIO.h"
+#include "HeldBytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -199,11 +200,11 @@ uint32_t LittleEndian32(const unsigned char* p)
 // The file's last bytes, read once; bytes further back are read when asked.
 class FileTail {
 public:
-    FileTail(int handle, int64_t length) : handle_(handle)
+    FileTail(const ID3_Tag& tag, int64_t length) : tag_(tag)
     {
         from_ = length > TailReadSize ? length - TailReadSize : 0;
         const int32_t want = static_cast<int32_t>(length - from_);
-        const int32_t got = crt::ReadAt(handle, bytes_, want, from_);
+        const int32_t got = heldbytes::ReadAt(tag, bytes_, want, from_);
         ok_ = got == want;
     }
     bool ok() const { return ok_; }
@@ -216,7 +217,7 @@ public:
             std::memcpy(out, bytes_ + (offset - from_), static_cast<size_t>(count));
             return true;
         }
-        return crt::ReadAt(handle_, out, count, offset) == count;
+        return heldbytes::ReadAt(tag_, out, count, offset) == count;
     }
     bool Is(int64_t offset, const char* text) const
     {
@@ -226,7 +227,7 @@ public:
     }
 
 private:
-    int handle_;
+    const ID3_Tag& tag_;
     int64_t from_;
     bool ok_;
     unsigned char bytes_[TailReadSize];
@@ -287,9 +288,9 @@ int64_t Lyrics3v1Start(const FileTail& tail, int64_t end)
 // APE tags and Lyrics3 blocks that stand in front of it or, without it, at
 // the end of the file. Nothing before `start` (the end of the ID3v2 tag)
 // is taken.
-int64_t AudioEndOf(int handle, int64_t start, int64_t length, ID3_Tag::AudioScanRecord& scan)
+int64_t AudioEndOf(const ID3_Tag& tag, int64_t start, int64_t length, ID3_Tag::AudioScanRecord& scan)
 {
-    const FileTail tail(handle, length);
+    const FileTail tail(tag, length);
     int64_t end = length;
     if (tail.ok() && length >= V1BlockSize) {
         scan.SawEnd = true;
@@ -347,7 +348,7 @@ struct ReadPiece {
 // follows it, or when that frame reaches the end of the audio. A free-format
 // frame's length is the distance to the next header of its stream; it
 // gives the unpadded length in `freeSize`.
-bool StartsTheAudio(int handle, const ReadPiece& piece, int64_t at, int64_t audioEnd, int32_t* freeSize)
+bool StartsTheAudio(const ID3_Tag& tag, const ReadPiece& piece, int64_t at, int64_t audioEnd, int32_t* freeSize)
 {
     const unsigned char* header = piece.bytes + (at - piece.at);
     const MpegHeaderInfo h = Decoded(header);
@@ -360,13 +361,13 @@ bool StartsTheAudio(int handle, const ReadPiece& piece, int64_t at, int64_t audi
         if (next + HeaderSize <= piece.at + piece.count)
             return FollowerAt(header, piece.bytes + (next - piece.at));
         unsigned char following[HeaderSize];
-        return crt::ReadAt(handle, following, HeaderSize, next) == HeaderSize && FollowerAt(header, following);
+        return heldbytes::ReadAt(tag, following, HeaderSize, next) == HeaderSize && FollowerAt(header, following);
     }
     const int64_t reach = std::min<int64_t>(MaxFreeFrame + HeaderSize, audioEnd - at);
     if (reach < MinFreeFrame + HeaderSize)
         return false;
     std::vector<unsigned char> frame(static_cast<size_t>(reach));
-    if (crt::ReadAt(handle, frame.data(), static_cast<int32_t>(reach), at) != reach)
+    if (heldbytes::ReadAt(tag, frame.data(), static_cast<int32_t>(reach), at) != reach)
         return false;
     for (int64_t next = MinFreeFrame; next + HeaderSize <= reach; ++next) {
         const unsigned char* following = frame.data() + next;
@@ -392,7 +393,7 @@ int32_t NextCandidate(const unsigned char* buffer, int32_t from, int32_t count)
 // header confirms. Every position but the last 4 is examined, in pieces
 // that overlap by 4 bytes so that a header spanning two reads is seen whole.
 // A short or failed read ends the search.
-void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::AudioScanRecord& scan)
+void ScanForFirstFrame(const ID3_Tag& tag, int32_t start, int32_t length, ID3_Tag::AudioScanRecord& scan)
 {
     scan = ID3_Tag::AudioScanRecord();
     scan.Valid = true;
@@ -401,7 +402,7 @@ void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::Audio
     scan.AudioEnd = start > 0 ? start : 0;
     if (start < 0 || start >= length)
         return;
-    const int64_t audioEnd = AudioEndOf(handle, start, length, scan);
+    const int64_t audioEnd = AudioEndOf(tag, start, length, scan);
     scan.AudioEnd = static_cast<int32_t>(audioEnd);
     const int64_t limit = std::min<int64_t>(audioEnd, int64_t{start} + SearchReach);
     // The first piece fits the stack; only a search that must go on gets a
@@ -419,10 +420,10 @@ void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::Audio
     for (;;) {
         const int64_t left = limit - (at + kept);
         const int32_t ask = left < want ? static_cast<int32_t>(left) : want;
-        const int32_t n = ask > 0 ? crt::ReadAt(handle, bytes + kept, ask, at + kept) : 0;
+        const int32_t n = ask > 0 ? heldbytes::ReadAt(tag, bytes + kept, ask, at + kept) : 0;
         total = kept + (n > 0 ? n : 0);
         for (int32_t from = 0; (found = NextCandidate(bytes, from, total)) >= 0; from = found + 1) {
-            if (StartsTheAudio(handle, ReadPiece{bytes, at, total}, at + found, audioEnd, &freeSize))
+            if (StartsTheAudio(tag, ReadPiece{bytes, at, total}, at + found, audioEnd, &freeSize))
                 break;
         }
         if (found >= 0 || n != want || total < HeaderSize)
@@ -441,7 +442,7 @@ void ScanForFirstFrame(int handle, int32_t start, int32_t length, ID3_Tag::Audio
     if (found < 0)
         return;
     if (total - found < VbrHeaderReach) {
-        const int32_t more = crt::ReadAt(handle, bytes + total, VbrHeaderReach, at + total);
+        const int32_t more = heldbytes::ReadAt(tag, bytes + total, VbrHeaderReach, at + total);
         if (more > 0)
             total += more;
     }
@@ -505,7 +506,7 @@ bool ID3_Tag::FindFirstAudioFrame()
     // A result made for another tag size or file length is of no use: the
     // search starts where the tag ends, and stops at the end as measured.
     if (!AudioScan.Valid || AudioScan.Start != V2TagSize || AudioScan.Length != FileLength)
-        ScanForFirstFrame(FileHandle, V2TagSize, FileLength, AudioScan);
+        ScanForFirstFrame(*this, V2TagSize, FileLength, AudioScan);
     if (AudioScan.Offset < 0) {
         ClearMpegInfo();
         return false;

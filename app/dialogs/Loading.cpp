@@ -237,12 +237,15 @@ void TLoadingForm::AddFile(QString Folder, QString Name, std::optional<int> Age)
 {
     Folder = WithSeparator(Folder);
     const AddingRun run(*this);
-    if (IsInFileList(Folder, Name))
+    // One look at the set both tests and notes the file: a file already
+    // listed leaves the set as it was.
+    const qsizetype listed = listed_.size();
+    listed_.insert({Folder, Name});
+    if (listed_.size() == listed)
         return;
     TFileRow row;
     FillListItem(row, Folder, Name, Age);
     MainForm->FileList->AddRow(std::move(row));
-    listed_.insert({Folder, Name});
 }
 
 bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
@@ -257,9 +260,13 @@ void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QStr
     Row.Name = Name;
     Row.Folder = Folder;
     Row.OriginalName = Name;
-    auto tag = std::make_unique<ID3_Tag>();
-    tag->SetFileName(PathBytes(Folder + Name).constData());
-    tag->ReadTags();
-    tag->FindFirstAudioFrame();
-    MainForm->FillRowFromTag(Row, *tag, Age ? *Age : FileAge(Folder + Name));
+    // One tag object serves every row, reset for each: a new one per file
+    // would cost a few allocations and the clearing of its frame slots.
+    static ID3_Tag tag;
+    tag.Reset();
+    tag.SetFileName(PathBytes(Folder + Name).constData());
+    tag.ReadTags();
+    tag.FindFirstAudioFrame();
+    MainForm->FillRowFromTag(Row, tag, Age ? *Age : FileAge(Folder + Name));
+    tag.CloseFile();
 }

@@ -28,7 +28,8 @@
 //            the windows alone).
 //
 // Times are wall-clock seconds, with the processor time of add beside it
-// (steadier on a busy machine).
+// (steadier on a busy machine). The main window has been shown and painted
+// before anything is timed, as it has when someone adds a folder.
 #include "Bffolder.h"
 #include "FindFile.h"
 #include "ID3_Tag.h"
@@ -42,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +223,14 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
 
     CreateApplicationForms();
     MainForm->Show();
+    // The main window is on screen, painted, before anyone can add a folder:
+    // its first paint (the fonts loaded and all) is no part of adding.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 2000
+           && !(MainForm->windowHandle() && MainForm->windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
     const double before = PeakMegabytes();
     double seconds = 0, cpu = 0, again = 0, peak = 0;
     SetBrowseHandler([&root](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{root}); });

@@ -3,7 +3,11 @@
 
 #include "SysUtils.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,6 +76,91 @@ TEST(GaugeTest, RepaintsAtOnceWhenItsPercentageChanges)
     EXPECT_EQ(counter.paints, 2);
     gauge.SetProgress(0);
     EXPECT_EQ(counter.paints, 3);
+}
+
+// Without the text a change repaints only the strip the bar's end crossed;
+// what the window shows must still be what a whole repaint draws, after the
+// bar grows, wraps round, and after the text and colour change.
+TEST(GaugeTest, StripRepaintsShowWhatAWholeRepaintDraws)
+{
+    TCGauge gauge;
+    gauge.resize(169, 20);
+    gauge.SetForeColor(Qt::blue);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    gauge.SetMaxValue(300);
+    gauge.SetShowText(false);
+    gauge.repaint();
+    const auto shown = [&gauge] {
+        QPaintDevice* device = gauge.backingStore()->paintDevice();
+        EXPECT_EQ(device->devType(), int(QInternal::Image));
+        return static_cast<QImage*>(device)->copy(QRect(QPoint(0, 0), gauge.size() * gauge.devicePixelRatio()));
+    };
+    const auto drawn = [&gauge] {
+        return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // Each change a frame's time after the last, without event processing.
+    const auto later = [] { QTest::qSleep(TCGauge::BarRepaintMs + 4); };
+    for (int progress : {1, 3, 7, 150, 151, 299, 0, 2, 298, 300}) {
+        SCOPED_TRACE(progress);
+        later();
+        gauge.SetProgress(progress);
+        EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+    }
+    gauge.SetShowText(true);   // the text comes back with the next change
+    gauge.SetProgress(270);
+    EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+    gauge.SetShowText(false);   // and the text drawn last goes with it
+    later();
+    gauge.SetProgress(285);
+    EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+    gauge.SetForeColor(Qt::red);
+    later();
+    gauge.SetProgress(250);
+    EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
+}
+
+// The bar alone repaints at once at most once a frame: a change soon after
+// waits, and is shown by the event loop or by the next repaint at once.
+TEST(GaugeTest, BarAloneRepaintsAtOnceAtMostOnceAFrame)
+{
+    TCGauge gauge;
+    gauge.resize(169, 20);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    gauge.SetMaxValue(300);
+    gauge.SetShowText(false);
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    gauge.installEventFilter(&counter);
+    const auto barEnd = [&gauge] {
+        // The bar's end: the last column of the bar's colour on the middle row.
+        const QImage shown = static_cast<QImage*>(gauge.backingStore()->paintDevice())->copy(gauge.rect());
+        int end = 0;
+        for (int x = 1; x < shown.width() - 1; ++x) {
+            if (shown.pixelColor(x, 10) == gauge.ForeColor())
+                end = x;
+        }
+        return end;
+    };
+
+    QElapsedTimer since;
+    since.start();
+    gauge.SetProgress(3);              // 1 %: painted at once
+    EXPECT_EQ(counter.paints, 1);
+    const int first = barEnd();
+    gauge.SetProgress(150);            // 50 %, at once after: waits
+    if (since.elapsed() >= TCGauge::BarRepaintMs)
+        GTEST_SKIP() << "the machine took longer than a frame between two calls";
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(barEnd(), first);
+    QTest::qWait(TCGauge::BarRepaintMs + 10);   // the event loop shows it
+    EXPECT_EQ(counter.paints, 2);
+    EXPECT_GT(barEnd(), first);
+    const int half = barEnd();
+    gauge.SetProgress(270);            // a frame later: painted at once again
+    EXPECT_EQ(counter.paints, 3);
+    EXPECT_GT(barEnd(), half);
 }
 
 }  // namespace
