@@ -59,7 +59,7 @@ void TFileRow::SetSubItemText(int Sub, const QString& Text)
     case fcModifiedTS: Modified = static_cast<std::int32_t>(Text.toLongLong()); break;
     case fcDirectory: Folder = Text; break;
     case fcOriginalName: OriginalName = Text; break;
-    default: break;   // fcModified shows the time of fcModifiedTS
+    default: break;  // fcModified shows the time of fcModifiedTS
     }
 }
 
@@ -96,10 +96,8 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
         if (column == 0 && row.Image < icons_.size())
             return icons_[row.Image];
         return {};
-    case ImageIndexRole:
-        return column == 0 ? QVariant(int{row.Image}) : QVariant();
-    default:
-        return {};
+    case ImageIndexRole: return column == 0 ? QVariant(int{row.Image}) : QVariant();
+    default: return {};
     }
 }
 

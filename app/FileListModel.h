@@ -48,13 +48,13 @@ enum TFileColumn {
 constexpr int FileColumnCount = 10;
 
 struct TFileRow {
-    QString Name;           // the caption: the file name now
-    QString Folder;         // ends in "/"; the full path is Folder + Name
-    QString OriginalName;   // the name the row was added with
+    QString Name;          // the caption: the file name now
+    QString Folder;        // ends in "/"; the full path is Folder + Name
+    QString OriginalName;  // the name the row was added with
     QString Title;
-    std::uint32_t Size = 0;      // bytes
-    std::int32_t Bitrate = 0;    // kbit/s, 0 without audio
-    std::int32_t Minutes = 0;    // play length, as the tag object gives it
+    std::uint32_t Size = 0;    // bytes
+    std::int32_t Bitrate = 0;  // kbit/s, 0 without audio
+    std::int32_t Minutes = 0;  // play length, as the tag object gives it
     std::int32_t Seconds = 0;
     std::int32_t Modified = -1;  // FileAge's packed local time; -1 when it has none
     std::uint8_t Image = tgNoTags;

@@ -58,10 +58,10 @@ void InitAppResources()
 namespace {
 
 const char* const RowPictures[] = {
-    ":/images/row-both.png",     // tgBothTags
-    ":/images/row-none.png",     // tgNoTags
-    ":/images/row-v1.png",       // tgV1Only
-    ":/images/row-v2.png",       // tgV2Only
+    ":/images/row-both.png",  // tgBothTags
+    ":/images/row-none.png",  // tgNoTags
+    ":/images/row-v1.png",    // tgV1Only
+    ":/images/row-v2.png",    // tgV2Only
     nullptr,
     nullptr,
     ":/images/tag-present.png",  // tgTagPresent
@@ -99,7 +99,7 @@ public:
             return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled())
-            return false;   // an ambiguous mnemonic only moves the focus, as Qt does it
+            return false;  // an ambiguous mnemonic only moves the focus, as Qt does it
         if (!repeated_)
             button->click();
         return true;
@@ -124,9 +124,9 @@ public:
         const auto* key = static_cast<QKeyEvent*>(event);
         // Every press is offered as a short-cut first; one that was none
         // reaches the list as a key press next.
-        const bool mnemonic = (key->modifiers() & Qt::AltModifier)
-                              && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-                                  || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
+        const bool mnemonic = (key->modifiers() & Qt::AltModifier) &&
+                              ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) ||
+                               (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
         if (event->type() == QEvent::ShortcutOverride || mnemonic)
             shortcutKeys_.insert(key->key());
         else
@@ -210,8 +210,8 @@ TMainForm::~TMainForm()
 // window is the program's main window.
 void TMainForm::ApplyFormDescription()
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     MainLayout->setMenuBar(MainMenu);
 
     const QStringList widths =
@@ -270,7 +270,7 @@ void TMainForm::ConnectHandlers()
     OnClose = [this](TCloseAction& Action) {
         FormClose(this, Action);
         if (Action != caNone)
-            QCoreApplication::quit();   // the main window's close ends the message loop
+            QCoreApplication::quit();  // the main window's close ends the message loop
     };
 
     // main menu
@@ -300,8 +300,8 @@ void TMainForm::ConnectHandlers()
     ConnectClick(ExitBtn, &TMainForm::ExitBtnClick);
 
     // option switches
-    for (QAction* item : {PadTrack, CapitalizeFirst, CollapseRepeatedImport, LowercaseAll,
-                          CollapseRepeatedRename, ConfirmOnRename, SaveOnRen, IgnoreID3})
+    for (QAction* item : {PadTrack, CapitalizeFirst, CollapseRepeatedImport, LowercaseAll, CollapseRepeatedRename,
+                          ConfirmOnRename, SaveOnRen, IgnoreID3})
         ConnectTrigger(item, &TMainForm::PopupClick);
 
     // context menu of the file list
@@ -339,9 +339,9 @@ void TMainForm::ConnectHandlers()
     ConnectClick(v2tov1Btn, &TMainForm::v2tov1BtnClick);
     ConnectClick(HelpBtn, &TMainForm::HelpBtnClick);
     ConnectClick(DebugBtn, &TMainForm::DebugBtnClick);
-    for (QPushButton* button : {TitleATA, ArtistATA, AlbumATA, TrackATA, CommentATA, YearATA,
-          GenreATA, TitleV2ATA, ArtistV2ATA, AlbumV2ATA, TrackV2ATA, ComposerV2ATA, OrgArtistV2ATA,
-          CopyrightV2ATA, URLV2ATA, EncodedByV2ATA, CommentV2ATA, YearV2ATA, GenreV2ATA})
+    for (QPushButton* button : {TitleATA, ArtistATA, AlbumATA, TrackATA, CommentATA, YearATA, GenreATA, TitleV2ATA,
+                                ArtistV2ATA, AlbumV2ATA, TrackV2ATA, ComposerV2ATA, OrgArtistV2ATA, CopyrightV2ATA,
+                                URLV2ATA, EncodedByV2ATA, CommentV2ATA, YearV2ATA, GenreV2ATA})
         ConnectClick(button, &TMainForm::ApplyToAllClick);
     ID3v1CB->OnClick = [this] { ID3v1CBClick(ID3v1CB); };
     ID3v2CB->OnClick = [this] { ID3v2CBClick(ID3v2CB); };
@@ -359,10 +359,10 @@ bool TrackKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab)
-        return false;   // moving on to the next field is no typing either
+        return false;  // moving on to the next field is no typing either
     const QString text = keyEvent->text();
     if (text.size() != 1 || (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;   // short-cuts and keys without a character are no typing
+        return false;  // short-cuts and keys without a character are no typing
     QChar key = text.at(0);
     if (watched == form_->Track)
         form_->TrackKeyPress(watched, key);
@@ -400,7 +400,7 @@ void TMainForm::FormShow(QObject* /*Sender*/)
     DebugForm->setGeometry(frame.left() + frame.width() + 10, frame.top(), 500, frame.height());
     DebugMemo = new QPlainTextEdit(DebugForm);
     auto* layout = new QVBoxLayout(DebugForm);
-    layout->setContentsMargins(5, 5, 5, 5);   // anchored on all four sides
+    layout->setContentsMargins(5, 5, 5, 5);  // anchored on all four sides
     layout->addWidget(DebugMemo);
 }
 
@@ -422,7 +422,7 @@ void TMainForm::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/)
     // the tag object and the browser in ~TMainForm, the folder list in
     // ~TPickerForm. Nothing else of the close can be used by a handler.
     SaveSettings();
-    delete DebugForm;   // and with it DebugMemo
+    delete DebugForm;  // and with it DebugMemo
     DebugForm = nullptr;
     DebugMemo = nullptr;
 }
@@ -453,7 +453,7 @@ void TMainForm::dropEvent(QDropEvent* event)
 {
     HDROP drop = DropFilesFromMime(event->mimeData());
     if (!drop)
-        return;   // nothing in it is a local file
+        return;  // nothing in it is a local file
     event->acceptProposedAction();
     TWMDropFiles message;
     message.Drop = drop;
@@ -491,14 +491,12 @@ QString HelpPagePath(const QString& ProgramDir)
 void TMainForm::ContentsMIClick(QObject* /*Sender*/)
 {
     // A missing page or no program to show it: nothing to tell the user.
-    ShellExecuteA(nullptr, QString(), HelpPagePath(AppDir), QString(), QStringLiteral("/"),
-                  SW_SHOWNORMAL);
+    ShellExecuteA(nullptr, QString(), HelpPagePath(AppDir), QString(), QStringLiteral("/"), SW_SHOWNORMAL);
 }
 
 void TMainForm::AboutMIClick(QObject* /*Sender*/)
 {
-    AboutForm->VersionTxt->setText(VersionString + QStringLiteral(" (") + VersionDate +
-                                   QStringLiteral(")"));
+    AboutForm->VersionTxt->setText(VersionString + QStringLiteral(" (") + VersionDate + QStringLiteral(")"));
     AboutForm->ShowModal();
 }
 
@@ -518,15 +516,42 @@ void TMainForm::PopupClick(QObject* /*Sender*/)
 }
 
 // The tool bar's buttons do what the menu items do, with the item as Sender.
-void TMainForm::AddFileBtnClick(QObject* /*Sender*/) { AddFilesMIClick(AddFilesMI); }
-void TMainForm::AddDirectoryBtnClick(QObject* /*Sender*/) { AddDirectoryMIClick(AddDirectoryMI); }
-void TMainForm::OptionsBtnClick(QObject* /*Sender*/) { OptionsMIClick(OptionsMI); }
-void TMainForm::FiltersBtnClick(QObject* /*Sender*/) { FiltersMIClick(FiltersMI); }
-void TMainForm::ClearMP3BtnClick(QObject* /*Sender*/) { ClearMP3MIClick(ClearMP3MI); }
-void TMainForm::PlayMP3BtnClick(QObject* /*Sender*/) { PlayMP3MIClick(PlayMP3MI); }
-void TMainForm::FileInfoBtnClick(QObject* /*Sender*/) { FileInfoMIClick(FileInfoMI); }
-void TMainForm::UndoRenameBtnClick(QObject* /*Sender*/) { UndoRenameMIClick(UndoRenameMI); }
-void TMainForm::ExitBtnClick(QObject* /*Sender*/) { ExitMIClick(ExitMI); }
+void TMainForm::AddFileBtnClick(QObject* /*Sender*/)
+{
+    AddFilesMIClick(AddFilesMI);
+}
+void TMainForm::AddDirectoryBtnClick(QObject* /*Sender*/)
+{
+    AddDirectoryMIClick(AddDirectoryMI);
+}
+void TMainForm::OptionsBtnClick(QObject* /*Sender*/)
+{
+    OptionsMIClick(OptionsMI);
+}
+void TMainForm::FiltersBtnClick(QObject* /*Sender*/)
+{
+    FiltersMIClick(FiltersMI);
+}
+void TMainForm::ClearMP3BtnClick(QObject* /*Sender*/)
+{
+    ClearMP3MIClick(ClearMP3MI);
+}
+void TMainForm::PlayMP3BtnClick(QObject* /*Sender*/)
+{
+    PlayMP3MIClick(PlayMP3MI);
+}
+void TMainForm::FileInfoBtnClick(QObject* /*Sender*/)
+{
+    FileInfoMIClick(FileInfoMI);
+}
+void TMainForm::UndoRenameBtnClick(QObject* /*Sender*/)
+{
+    UndoRenameMIClick(UndoRenameMI);
+}
+void TMainForm::ExitBtnClick(QObject* /*Sender*/)
+{
+    ExitMIClick(ExitMI);
+}
 
 // ---------------------------------------------------------------- the seven windows
 

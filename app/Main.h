@@ -55,7 +55,7 @@ public:
     TBffolder* FolderBrowser = nullptr;
     QString AppDir;
     TCursor SavedCursor = crDefault;
-    QPixmap TagBitmaps[2];   // [0] the tag-present picture, [1] the tag-absent one
+    QPixmap TagBitmaps[2];  // [0] the tag-present picture, [1] the tag-absent one
     int CurrentItem = -1;
     int SortColumn = -1;
     bool SortDescending = false;
@@ -117,8 +117,7 @@ public:
     void FileListKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void FileListContextPopup(QObject* Sender, const QPoint& MousePos, bool& Handled);
     void FileListColumnClick(QObject* Sender, int Column);
-    void FileListCompare(QObject* Sender, const TFileRow& Item1, const TFileRow& Item2, int Data,
-                         int& Compare);
+    void FileListCompare(QObject* Sender, const TFileRow& Item1, const TFileRow& Item2, int Data, int& Compare);
 
     // ---- buttons and boxes of the panels
     void SaveBtnClick(QObject* Sender);
@@ -222,16 +221,14 @@ public:
     // Rename schemes: the RenScheme text with its macros replaced by the
     // panels' values, and the text steps rename and import share.
     QString FirstNonBlank(const QString& First, const QString& Second, const QString& Default);
-    void ReplaceMacro(QString& Text, const QString& Macro, const QString& V1Value,
-                      const QString& V2Value);
+    void ReplaceMacro(QString& Text, const QString& Macro, const QString& V1Value, const QString& V2Value);
     QString ExpandRenameScheme();
     QString ApplyCharFilters(const QStringList& Filters, const QString& Text);
     QString CollapseRepeats(const QString& Text);
     QString StripExtension(const QString& FileName);
     QString GetExtension(const QString& FileName);
     // Import schemes: the ImportCB text read against a file name, filling a panel.
-    int NextSchemeMacro(const QString& Scheme, QString& Macro, QString& Prefix, QString& Separator,
-                        bool WantSeparator);
+    int NextSchemeMacro(const QString& Scheme, QString& Macro, QString& Prefix, QString& Separator, bool WantSeparator);
     QString ExtractMacroValue(QString& Name, const QString& Prefix, const QString& Separator);
     void CapitalizeWords(QString& Text);
     void ImportV1FromFileName(const QString& FileName);
@@ -273,8 +270,7 @@ public:
     // Row CurrentItem selected, focused and loaded again; the list takes the
     // keyboard focus from StartedBy when that has it.
     void ReselectCurrentItem(QWidget* StartedBy);
-    void ConvertSelectedTags(const QString& Question, bool FromV2,
-                             const std::function<bool(ID3_Tag&)>& Convert);
+    void ConvertSelectedTags(const QString& Question, bool FromV2, const std::function<bool(ID3_Tag&)>& Convert);
     // A pass over several rows gathers TagFile's whole-file rewrites in one
     // batch of the file layer (crt::ReplaceBatch), begun before the pass and
     // ended after it: the copies are then flushed together and put in place,

@@ -49,7 +49,7 @@ void TMainForm::AddDirectoryMIClick(QObject* /*Sender*/)
         LoadingForm->Update();
         LoadingForm->ScanDirectory(FolderBrowser->SelectedDir(), TLoadingForm::ScanMask);
         LoadingForm->Close();
-        return;   // the chosen folder stays the next browse's start
+        return;  // the chosen folder stays the next browse's start
     }
     FolderBrowser->SetSelectedDir(remembered);
 }

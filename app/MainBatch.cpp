@@ -117,8 +117,8 @@ void TMainForm::EndFileBatch()
     QString text = QStringLiteral("These files were not changed:\n");
     for (const crt::ReplaceBatch::Failure& failure : batch->Failures()) {
         const QString cause = !failure.text.empty() ? QString::fromStdString(failure.text)
-                              : failure.error        ? QString::fromLocal8Bit(std::strerror(failure.error))
-                                                     : QString();
+                              : failure.error       ? QString::fromLocal8Bit(std::strerror(failure.error))
+                                                    : QString();
         text += QStringLiteral("\n") + PathShown(PathFromBytes(QByteArray::fromStdString(failure.path)));
         if (!cause.isEmpty())
             text += QStringLiteral(": ") + cause;
@@ -154,7 +154,7 @@ void TMainForm::SaveBtnClick(QObject* /*Sender*/)
     }
 
     if (IsRow(CurrentItem)) {
-        SaveItem(CurrentItem);   // a failure has shown its own box
+        SaveItem(CurrentItem);  // a failure has shown its own box
         if (OptionsForm->AutoAdvanceSave->isChecked())
             SetRowSelected(CurrentItem, false);
     }
@@ -236,7 +236,7 @@ void TMainForm::DeleteBtnClick(QObject* /*Sender*/)
         TagFile->ReadV1();
         TagFile->ReadV2Header();
         if (!v2)
-            TagFile->ReadV2Frames();   // the tag that stays gives the row its title
+            TagFile->ReadV2Frames();  // the tag that stays gives the row its title
         // The block goes first: it is cut off the end, then the rewrite drops
         // the leading tag area.
         if (v1 && TagFile->HasV1() && !TagFile->DeleteV1())
@@ -293,11 +293,25 @@ struct AtaField {
 
 // The field words of the nineteen buttons, by their Tag.
 const AtaField AtaFields[] = {
-    {1, "Title"},     {2, "Artist"},          {3, "Album"},      {4, "Track"},
-    {5, "Comment"},   {6, "Year"},            {7, "Genre"},      {8, "Title"},
-    {9, "Artist"},    {10, "Album"},          {11, "Track"},     {12, "Composer"},
-    {13, "Original Artist"}, {14, "Copyright"}, {15, "URL"},     {16, "Encoded By"},
-    {17, "Comment"},  {18, "Year"},           {19, "Genre"},
+    {1, "Title"},
+    {2, "Artist"},
+    {3, "Album"},
+    {4, "Track"},
+    {5, "Comment"},
+    {6, "Year"},
+    {7, "Genre"},
+    {8, "Title"},
+    {9, "Artist"},
+    {10, "Album"},
+    {11, "Track"},
+    {12, "Composer"},
+    {13, "Original Artist"},
+    {14, "Copyright"},
+    {15, "URL"},
+    {16, "Encoded By"},
+    {17, "Comment"},
+    {18, "Year"},
+    {19, "Genre"},
 };
 
 const char* AtaWord(int tag)
@@ -320,7 +334,7 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
     const int tag = Sender ? Sender->property("tag").toInt() : 0;
     const char* word = AtaWord(tag);
     if (!word)
-        return;   // not one of the nineteen buttons
+        return;  // not one of the nineteen buttons
     const int version = tag >= 8 ? 2 : 1;
     if (version == 1 && !ID3v1CB->isChecked()) {
         ShowMessage(QStringLiteral("Cannot perform ATA on ID3v1 without enabling ID3v1 editing!"));
@@ -335,8 +349,8 @@ void TMainForm::ApplyToAllClick(QObject* Sender)
             SaveItem(CurrentItem);
         return;
     }
-    if (!ConfirmAction(QStringLiteral("Change the ") + QString::fromLatin1(word)
-                       + QStringLiteral(" of ALL selected MP3s?\n")))
+    if (!ConfirmAction(QStringLiteral("Change the ") + QString::fromLatin1(word) +
+                       QStringLiteral(" of ALL selected MP3s?\n")))
         return;
     if (AskYesNo(QStringLiteral("Save current ID3 info before proceeding?")) && IsRow(CurrentItem))
         SaveItem(CurrentItem);

@@ -88,8 +88,7 @@ void TMainForm::WriteID3Click(QObject* Sender)
 // file has the source version and lacks the target one, let `convert` fill
 // the target from the source and write it; a file that cannot be written is
 // named by its file name.
-void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
-                                    const std::function<bool(ID3_Tag&)>& Convert)
+void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2, const std::function<bool(ID3_Tag&)>& Convert)
 {
     if (FileList->Count() == 0)
         return;
@@ -113,7 +112,8 @@ void TMainForm::ConvertSelectedTags(const QString& Question, bool FromV2,
         if (Convert(*TagFile)) {
             UpdateListItem(i);
         } else {
-            MessageBoxA(nullptr, SaveErrorText(GetItemDirectory(i) + FileList->Caption(i), FileList->Caption(i)), QString(), MB_OK);
+            MessageBoxA(nullptr, SaveErrorText(GetItemDirectory(i) + FileList->Caption(i), FileList->Caption(i)),
+                        QString(), MB_OK);
             FileList->viewport()->update();
         }
     }
@@ -132,36 +132,38 @@ void TMainForm::CreateID3v1Click(QObject* /*Sender*/)
     ConvertSelectedTags(QStringLiteral("Generate ID3v1 tags from ID3v2 tags?\n"
                                        "  * MP3s WITH ID3v1 tags or WITHOUT ID3v2 tags are ignored\n"),
                         true, [this](ID3_Tag& tag) {
-        tag.ReadV2();
-        using Field = ID3_Tag::PanelField;
-        // Characters are cut after narrowing, one byte each, so a character
-        // of two UTF-16 units is never split into two question marks.
-        const auto v1 = [&tag](Field field, int width) { return ToLatin1Bytes(V2FullText(tag, field)).left(width); };
-        tag.SetV1Title(v1(Field::Title, ID3_Tag::V1TextWidth).constData());
-        tag.SetV1Artist(v1(Field::Artist, ID3_Tag::V1TextWidth).constData());
-        tag.SetV1Album(v1(Field::Album, ID3_Tag::V1TextWidth).constData());
-        tag.SetV1Year(v1(Field::Year, ID3_Tag::V1YearWidth).constData());
+                            tag.ReadV2();
+                            using Field = ID3_Tag::PanelField;
+                            // Characters are cut after narrowing, one byte each, so a character
+                            // of two UTF-16 units is never split into two question marks.
+                            const auto v1 = [&tag](Field field, int width) {
+                                return ToLatin1Bytes(V2FullText(tag, field)).left(width);
+                            };
+                            tag.SetV1Title(v1(Field::Title, ID3_Tag::V1TextWidth).constData());
+                            tag.SetV1Artist(v1(Field::Artist, ID3_Tag::V1TextWidth).constData());
+                            tag.SetV1Album(v1(Field::Album, ID3_Tag::V1TextWidth).constData());
+                            tag.SetV1Year(v1(Field::Year, ID3_Tag::V1YearWidth).constData());
 
-        // The block's track byte holds 1 to 255; any other number, or none,
-        // leaves the block without a track rather than with a wrapped one.
-        const long track = LeadingDecimal(V2FullText(tag, Field::Track).left(3));
-        if (track >= 1 && track <= 255)
-            tag.SetV1Track(static_cast<std::uint8_t>(track));
+                            // The block's track byte holds 1 to 255; any other number, or none,
+                            // leaves the block without a track rather than with a wrapped one.
+                            const long track = LeadingDecimal(V2FullText(tag, Field::Track).left(3));
+                            if (track >= 1 && track <= 255)
+                                tag.SetV1Track(static_cast<std::uint8_t>(track));
 
-        QString genreText = V2FullText(tag, Field::Genre).left(30);
-        const int genre = ParseGenreReference(genreText, static_cast<int>(genreText.size()));
-        if (genre >= 0 && genre < GenreCount)
-            tag.SetV1Genre(static_cast<std::uint8_t>(genre));
-        else
-            tag.SetV1Genre(ID3_Tag::GenreIndex(ToLatin1Bytes(genreText).constData()));
+                            QString genreText = V2FullText(tag, Field::Genre).left(30);
+                            const int genre = ParseGenreReference(genreText, static_cast<int>(genreText.size()));
+                            if (genre >= 0 && genre < GenreCount)
+                                tag.SetV1Genre(static_cast<std::uint8_t>(genre));
+                            else
+                                tag.SetV1Genre(ID3_Tag::GenreIndex(ToLatin1Bytes(genreText).constData()));
 
-        QString comment = V2FullText(tag, Field::Comment).left(100);
-        ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
-        ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
-        tag.SetV1Comment(ToLatin1Bytes(comment).left(ID3_Tag::V1TextWidth).constData());
+                            QString comment = V2FullText(tag, Field::Comment).left(100);
+                            ReplaceAll(comment, QStringLiteral("\r\n"), QStringLiteral(" "));
+                            ReplaceAll(comment, QStringLiteral("\n"), QStringLiteral(" "));
+                            tag.SetV1Comment(ToLatin1Bytes(comment).left(ID3_Tag::V1TextWidth).constData());
 
-        return tag.WriteV1();
-    });
+                            return tag.WriteV1();
+                        });
 }
 
 void TMainForm::CreateID3v2Click(QObject* /*Sender*/)
@@ -169,18 +171,18 @@ void TMainForm::CreateID3v2Click(QObject* /*Sender*/)
     ConvertSelectedTags(QStringLiteral("Generate ID3v2 tags from ID3v1 tags?\n"
                                        "  * MP3s WITHOUT ID3v1 tags or WITH ID3v2 tags are ignored\n"),
                         false, [](ID3_Tag& tag) {
-        tag.ReadV1();
-        tag.TrimV1Fields();
-        // The block's bytes are ISO-8859-1 as new ID3v2 text is: they pass as they are.
-        tag.SetV2Title(Owned(tag.GetV1Title()).get());
-        tag.SetV2Artist(Owned(tag.GetV1Artist()).get());
-        tag.SetV2Album(Owned(tag.GetV1Album()).get());
-        tag.SetV2Year(Owned(tag.GetV1Year()).get());
-        if (tag.HasV1Track())
-            tag.SetV2TrackNumber(tag.GetV1Track());
-        tag.SetV2Genre(Owned(tag.GetV1GenreName()).get());
-        tag.SetV2Comment(Owned(tag.GetV1Comment()).get());
+                            tag.ReadV1();
+                            tag.TrimV1Fields();
+                            // The block's bytes are ISO-8859-1 as new ID3v2 text is: they pass as they are.
+                            tag.SetV2Title(Owned(tag.GetV1Title()).get());
+                            tag.SetV2Artist(Owned(tag.GetV1Artist()).get());
+                            tag.SetV2Album(Owned(tag.GetV1Album()).get());
+                            tag.SetV2Year(Owned(tag.GetV1Year()).get());
+                            if (tag.HasV1Track())
+                                tag.SetV2TrackNumber(tag.GetV1Track());
+                            tag.SetV2Genre(Owned(tag.GetV1GenreName()).get());
+                            tag.SetV2Comment(Owned(tag.GetV1Comment()).get());
 
-        return tag.WriteV2();
-    });
+                            return tag.WriteV2();
+                        });
 }

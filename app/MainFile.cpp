@@ -47,8 +47,8 @@ QString OpenError(const ID3_Tag& tag, const QString& path)
 // message says why, and what can still be done with the file.
 QString KeepError(const ID3_Tag& tag)
 {
-    return QStringLiteral("Error saving MP3 File (") + QString::fromLatin1(tag.GetV2Refusal())
-           + QStringLiteral("; deleting the ID3v2 tag or saving only ID3v1 still works)\n\n");
+    return QStringLiteral("Error saving MP3 File (") + QString::fromLatin1(tag.GetV2Refusal()) +
+           QStringLiteral("; deleting the ID3v2 tag or saving only ID3v1 still works)\n\n");
 }
 
 }  // namespace
@@ -206,9 +206,9 @@ void TMainForm::LoadCurrentItem()
 
 void TMainForm::ShowUnreadableItem()
 {
-    ClearPanels();   // with the "no tag" pictures and grey version labels
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             SaveBtn, DeleteBtn, RenameBtn, DeleteID3v1Btn, DeleteID3v2Btn})
+    ClearPanels();  // with the "no tag" pictures and grey version labels
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{SaveBtn, DeleteBtn, RenameBtn, DeleteID3v1Btn, DeleteID3v2Btn})
         button->setEnabled(false);
     FileLoaded->setText(QStringLiteral("No File Loaded!"));
     TagFile->CloseFile();

@@ -51,14 +51,22 @@ void ResetReport(TFileInfoForm* form)
         const char* text;
     };
     const Reset resets[] = {
-        {form->Bytes, "unknown bytes"},     {form->Sync, "unknown bytes"},
-        {form->ID3v1, "No"},                {form->ID3v2, "No"},
-        {form->ID3v2Size, "NA"},            {form->Type, "Unknown"},
-        {form->Bitrate, "unknown kbps"},    {form->Freq, "unknown Hz"},
-        {form->Audio, "Unknown"},           {form->Length, "unknown seconds"},
-        {form->FrameSize, "unknown bytes"}, {form->NumFrames, "Unknown"},
-        {form->CRC, "Unknown"},             {form->Copyright, "Unknown"},
-        {form->Original, "Unknown"},        {form->Emphasis, "Unknown"},
+        {form->Bytes, "unknown bytes"},
+        {form->Sync, "unknown bytes"},
+        {form->ID3v1, "No"},
+        {form->ID3v2, "No"},
+        {form->ID3v2Size, "NA"},
+        {form->Type, "Unknown"},
+        {form->Bitrate, "unknown kbps"},
+        {form->Freq, "unknown Hz"},
+        {form->Audio, "Unknown"},
+        {form->Length, "unknown seconds"},
+        {form->FrameSize, "unknown bytes"},
+        {form->NumFrames, "Unknown"},
+        {form->CRC, "Unknown"},
+        {form->Copyright, "Unknown"},
+        {form->Original, "Unknown"},
+        {form->Emphasis, "Unknown"},
     };
     for (const Reset& r : resets)
         r.label->setText(QString::fromLatin1(r.text));

@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 namespace {
 
@@ -23,9 +23,9 @@ const QString NoFileLoaded = QStringLiteral("No File Loaded!");
 
 bool ReloadsOnKey(int key)
 {
-    return (key >= 'B' && key <= 'Y')
-           || (key >= VK_NUMPAD2 && key <= VK_F10)   // keypad 2 to 9 and its operators, F1 to F10
-           || (key >= VK_SPACE && key <= VK_HOME)    // Space, Page Up, Page Down, End, Home
+    return (key >= 'B' && key <= 'Y') ||
+           (key >= VK_NUMPAD2 && key <= VK_F10)    // keypad 2 to 9 and its operators, F1 to F10
+           || (key >= VK_SPACE && key <= VK_HOME)  // Space, Page Up, Page Down, End, Home
            || key == VK_UP || key == VK_DOWN;
 }
 
@@ -54,7 +54,8 @@ qint64 TimeKey(std::int32_t packed)
 void TMainForm::ShowNoCurrentItem()
 {
     ClearPanels();
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{DeleteID3v1Btn, DeleteID3v2Btn, SaveBtn, DeleteBtn, RenameBtn})
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{DeleteID3v1Btn, DeleteID3v2Btn, SaveBtn, DeleteBtn, RenameBtn})
         button->setEnabled(false);
     FileLoaded->setText(NoFileLoaded);
     CurrentItem = -1;
@@ -79,10 +80,9 @@ void TMainForm::FileListClick(QObject* /*Sender*/)
         DeleteID3v2Btn->setEnabled(true);
     }
     if (DebugMemo && selected > 0) {
-        DebugMemo->appendPlainText(QStringLiteral("FileList->ItemIndex:   ")
-                                   + QString::number(FileList->FirstSelected()));
-        DebugMemo->appendPlainText(QStringLiteral("FileList->ItemFocused: ")
-                                   + FileList->Caption(FileList->Focused()));
+        DebugMemo->appendPlainText(QStringLiteral("FileList->ItemIndex:   ") +
+                                   QString::number(FileList->FirstSelected()));
+        DebugMemo->appendPlainText(QStringLiteral("FileList->ItemFocused: ") + FileList->Caption(FileList->Focused()));
     }
 }
 
@@ -112,8 +112,8 @@ void TMainForm::FileListDblClick(QObject* /*Sender*/)
     if (FileList->Count() == 0)
         return;
     if (FileList->SelCount() == 1) {
-        ShellExecuteA(nullptr, QString(), GetItemPath(FileList->FirstSelected()), QString(),
-                      QStringLiteral("/"), SW_SHOWNORMAL);
+        ShellExecuteA(nullptr, QString(), GetItemPath(FileList->FirstSelected()), QString(), QStringLiteral("/"),
+                      SW_SHOWNORMAL);
         return;
     }
     ShowMessage(QStringLiteral("You must have only one file selected to play it!"));
@@ -165,39 +165,23 @@ void TMainForm::FileListColumnClick(QObject* Sender, int Column)
         FileList->MakeVisible(FileList->Focused());
 }
 
-void TMainForm::FileListCompare(QObject* /*Sender*/, const TFileRow& Item1, const TFileRow& Item2,
-                                int /*Data*/, int& Compare)
+void TMainForm::FileListCompare(QObject* /*Sender*/, const TFileRow& Item1, const TFileRow& Item2, int /*Data*/,
+                                int& Compare)
 {
     switch (SortColumn) {
-    case 0:
-        Compare = CompareText(Item1.Name, Item2.Name);
-        break;
-    case fcBitrate + 1:
-        Compare = Ordered(Item1.Bitrate, Item2.Bitrate);
-        break;
-    case fcSize + 1:
-        Compare = Ordered(Item1.Size, Item2.Size);
-        break;
-    case fcLength + 1:
-        Compare = Ordered(Item1.LengthKey(), Item2.LengthKey());
-        break;
-    case fcModified + 1:
-        Compare = Ordered(TimeKey(Item1.Modified), TimeKey(Item2.Modified));
-        break;
-    case fcTitle + 1:
-        Compare = CompareText(Item1.Title, Item2.Title);
-        break;
-    case fcDirectory + 1:
-        Compare = CompareText(Item1.Folder, Item2.Folder);
-        break;
-    case fcOriginalName + 1:
-        Compare = CompareText(Item1.OriginalName, Item2.OriginalName);
-        break;
+    case 0: Compare = CompareText(Item1.Name, Item2.Name); break;
+    case fcBitrate + 1: Compare = Ordered(Item1.Bitrate, Item2.Bitrate); break;
+    case fcSize + 1: Compare = Ordered(Item1.Size, Item2.Size); break;
+    case fcLength + 1: Compare = Ordered(Item1.LengthKey(), Item2.LengthKey()); break;
+    case fcModified + 1: Compare = Ordered(TimeKey(Item1.Modified), TimeKey(Item2.Modified)); break;
+    case fcTitle + 1: Compare = CompareText(Item1.Title, Item2.Title); break;
+    case fcDirectory + 1: Compare = CompareText(Item1.Folder, Item2.Folder); break;
+    case fcOriginalName + 1: Compare = CompareText(Item1.OriginalName, Item2.OriginalName); break;
     default:
         // "v1", "v2" and "Modified TS" sort by the texts they show.
         if (SortColumn >= 1 && SortColumn <= FileColumnCount)
-            Compare = CompareText(Item1.SubItemText(ColumnMap[SortColumn - 1]),
-                                  Item2.SubItemText(ColumnMap[SortColumn - 1]));
+            Compare =
+                CompareText(Item1.SubItemText(ColumnMap[SortColumn - 1]), Item2.SubItemText(ColumnMap[SortColumn - 1]));
         else
             Compare = 0;
         break;

@@ -9,7 +9,6 @@
 #ifndef QUILLIN_MAINLISTVIEW_H
 #define QUILLIN_MAINLISTVIEW_H
 
-
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -60,7 +59,7 @@ public:
     int ClosedSectionAt(int x) const
     {
         const int grip = std::max(1, style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this));
-        int previous = -1;   // the last section with a width, in visual order
+        int previous = -1;  // the last section with a width, in visual order
         for (int visual = 0; visual < count(); ++visual) {
             const int logical = logicalIndex(visual);
             if (isSectionHidden(logical))
@@ -74,7 +73,7 @@ public:
             const int edge = sectionViewportPosition(previous) + sectionSize(previous);
             if (x >= edge && x < edge + grip)
                 return logical;
-            previous = -1;   // only the first closed section behind a divider opens
+            previous = -1;  // only the first closed section behind a divider opens
         }
         return -1;
     }
@@ -116,8 +115,7 @@ protected:
     // As on any divider, a double-click fits the column to its contents.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        const int section =
-            event->button() == Qt::LeftButton ? ClosedSectionAt(event->position().toPoint().x()) : -1;
+        const int section = event->button() == Qt::LeftButton ? ClosedSectionAt(event->position().toPoint().x()) : -1;
         if (section < 0) {
             QHeaderView::mouseDoubleClickEvent(event);
             return;
@@ -201,8 +199,9 @@ public:
     void SetSelected(int row, bool selected)
     {
         if (IsRow(row))
-            selectionModel()->select(Index(row), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                                     | QItemSelectionModel::Rows);
+            selectionModel()->select(
+                Index(row),
+                (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
     }
     // The selected rows, lowest first.
     std::vector<int> SelectedRows() const

@@ -5,8 +5,8 @@
 // text reaches them decoded in full from its frame's encoding and leaves them
 // whole (TextRoutines' V2FullText and SetV2FullText); the ID3v1 block is
 // 8-bit, so only there does "?" stand for what ISO-8859-1 cannot hold.
-#include "Main.h"
 #include "FileIO.h"
+#include "Main.h"
 #include "PathText.h"
 
 #include "ID3_Tag.h"
@@ -190,8 +190,8 @@ bool TMainForm::V2ShownIsTagFile()
     // Renamed since it was read (rename with save does that): still the same file.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    return V2ShownInode != 0 && crt::FileIdentity(TagFile->FileName, device, inode) && device == V2ShownDevice
-           && inode == V2ShownInode;
+    return V2ShownInode != 0 && crt::FileIdentity(TagFile->FileName, device, inode) && device == V2ShownDevice &&
+           inode == V2ShownInode;
 }
 
 bool TMainForm::V2FieldUntouched(int Field)
@@ -270,8 +270,8 @@ void TMainForm::TrimV1Panel()
 
 void TMainForm::TrimV2Panel()
 {
-    for (QLineEdit* edit : {TitleV2, ArtistV2, AlbumV2, TrackV2, ComposerV2, OrgArtistV2, CopyrightV2,
-                            URLV2, EncodedByV2})
+    for (QLineEdit* edit :
+         {TitleV2, ArtistV2, AlbumV2, TrackV2, ComposerV2, OrgArtistV2, CopyrightV2, URLV2, EncodedByV2})
         TrimEdit(edit);
     TrimCombo(YearV2);
     TrimCombo(GenreV2);
@@ -486,9 +486,9 @@ void TMainForm::v1tov2BtnClick(QObject* /*Sender*/)
 void TMainForm::ID3v1CBClick(QObject* /*Sender*/)
 {
     const bool on = ID3v1CB->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Title, Artist, Album, Year, Track, Genre, Comment, TitleATA, ArtistATA, AlbumATA, YearATA,
-             TrackATA, GenreATA, CommentATA})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Title, Artist, Album, Year, Track, Genre, Comment, TitleATA, ArtistATA,
+                                         AlbumATA, YearATA, TrackATA, GenreATA, CommentATA})
         control->setEnabled(on);
 }
 
@@ -496,9 +496,9 @@ void TMainForm::ID3v2CBClick(QObject* /*Sender*/)
 {
     const bool on = ID3v2CB->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{
-             TitleV2, ArtistV2, AlbumV2, TrackV2, ComposerV2, OrgArtistV2, CopyrightV2, URLV2,
-             EncodedByV2, CommentV2, YearV2, GenreV2, TitleV2ATA, ArtistV2ATA, AlbumV2ATA, TrackV2ATA,
-             ComposerV2ATA, OrgArtistV2ATA, CopyrightV2ATA, URLV2ATA, EncodedByV2ATA, CommentV2ATA,
-             YearV2ATA, GenreV2ATA})
+             TitleV2,        ArtistV2,    AlbumV2,        TrackV2,      ComposerV2,    OrgArtistV2,
+             CopyrightV2,    URLV2,       EncodedByV2,    CommentV2,    YearV2,        GenreV2,
+             TitleV2ATA,     ArtistV2ATA, AlbumV2ATA,     TrackV2ATA,   ComposerV2ATA, OrgArtistV2ATA,
+             CopyrightV2ATA, URLV2ATA,    EncodedByV2ATA, CommentV2ATA, YearV2ATA,     GenreV2ATA})
         control->setEnabled(on);
 }

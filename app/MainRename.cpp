@@ -32,9 +32,8 @@ QStringList RenameFilters()
 // itself or its parent, or one holding a separator or a NUL.
 bool LeavesFolder(const QString& name)
 {
-    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0));
+    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+           name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0));
 }
 
 // The Unicode controls that change the direction text is shown in: a name
@@ -42,8 +41,7 @@ bool LeavesFolder(const QString& name)
 // "song" + that shows as "song3pm.jpg").
 bool IsBidiControl(char16_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
-        || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // The characters the rename message names as impossible in a file name, the
@@ -168,13 +166,13 @@ bool TMainForm::UndoRenameItem(int Row)
     const QString path = GetItemPath(Row);
     const auto found = RenamedFiles.constFind(path);
     TFileIdentity now;
-    if (original != FileList->Caption(Row) && found != RenamedFiles.constEnd() && FileIdentityOf(path, now)
-        && !(now == found.value())) {
+    if (original != FileList->Caption(Row) && found != RenamedFiles.constEnd() && FileIdentityOf(path, now) &&
+        !(now == found.value())) {
         MessageBoxA(nullptr,
-                    QStringLiteral("Original filename: ") + PathShown(original) + QStringLiteral("\n\nThe file now named ")
-                        + PathShown(FileList->Caption(Row))
-                        + QStringLiteral(" is not the one renamed from it (another file has taken its name). "
-                                         "It was left as it is."),
+                    QStringLiteral("Original filename: ") + PathShown(original) +
+                        QStringLiteral("\n\nThe file now named ") + PathShown(FileList->Caption(Row)) +
+                        QStringLiteral(" is not the one renamed from it (another file has taken its name). "
+                                       "It was left as it is."),
                     QString(), MB_OK);
         return false;
     }
@@ -204,9 +202,8 @@ void TMainForm::RenameItem(int Row, bool SaveFirst)
         SaveItem(Row);
         TagFile->CloseFile();
     }
-    if (ConfirmOnRename->isChecked()
-        && !AskYesNo(QStringLiteral("Old filename:\n") + PathShown(caption) + QStringLiteral("\n\nNew filename:\n")
-                     + PathShown(name)))
+    if (ConfirmOnRename->isChecked() && !AskYesNo(QStringLiteral("Old filename:\n") + PathShown(caption) +
+                                                  QStringLiteral("\n\nNew filename:\n") + PathShown(name)))
         return;
     RenameItemFile(name, Row);
 }
@@ -242,8 +239,8 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
     // With save-on-rename the panels go into the current file once, after
     // its rename (RenameItemFile). Asked for here, they go in before the
     // rename, once the new name is known to be allowed.
-    const bool saveFirst = IsRow(CurrentItem) && !SaveOnRen->isChecked()
-                           && AskYesNo(QStringLiteral("Save current ID3 info before proceeding?"));
+    const bool saveFirst = IsRow(CurrentItem) && !SaveOnRen->isChecked() &&
+                           AskYesNo(QStringLiteral("Save current ID3 info before proceeding?"));
     const bool forceV1 = ID3v1CB->isChecked() && ignoreTags && hasScheme;
     const bool forceV2 = ID3v2CB->isChecked() && ignoreTags && hasScheme;
     if (PadTrack->isChecked()) {
@@ -252,7 +249,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
         if (TrackV2->text().size() == 1)
             TrackV2->setText(QLatin1Char('0') + TrackV2->text());
     }
-    TagFile->CloseFile();   // no handle of ours may stay on a file being renamed
+    TagFile->CloseFile();  // no handle of ours may stay on a file being renamed
     RenameItem(CurrentItem, saveFirst);
     // The pass below never renames the current row a second time.
     if (several || OptionsForm->AutoAdvanceRename->isChecked())
@@ -289,8 +286,7 @@ void TMainForm::RenameBtnClick(QObject* /*Sender*/)
         RestoreCursor();
         EndBatchBeep();
         CurrentItem = 0;
-    } else if (OptionsForm->AutoAdvanceRename->isChecked()
-               && CurrentItem < FileList->Count() - 1) {
+    } else if (OptionsForm->AutoAdvanceRename->isChecked() && CurrentItem < FileList->Count() - 1) {
         ++CurrentItem;
     }
     ReselectCurrentItem(RenameBtn);

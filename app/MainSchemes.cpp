@@ -28,9 +28,8 @@ const QString FilterArrow = QStringLiteral(" -> ");
 // The macros in the order the import scheme's parser tries them;
 // "$ENCODEDBY" is the longest, so an unknown macro leaves its ten characters
 // as the macro.
-const char* const SchemeMacros[] = {"$ARTIST", "$ALBUM", "$TITLE", "$TRACK",
-                                    "$COMMENT", "$YEAR", "$GENRE", "$COMPOSER",
-                                    "$ORIGARTIST", "$COPYRIGHT", "$URL", "$ENCODEDBY"};
+const char* const SchemeMacros[] = {"$ARTIST", "$ALBUM",    "$TITLE",      "$TRACK",     "$COMMENT", "$YEAR",
+                                    "$GENRE",  "$COMPOSER", "$ORIGARTIST", "$COPYRIGHT", "$URL",     "$ENCODEDBY"};
 
 bool IsSchemeMacro(const QString& macro)
 {
@@ -61,9 +60,18 @@ struct FieldAccess {
     std::function<void(const QString&)> set;
 };
 
-std::function<QString()> Getter(QLineEdit* edit) { return [edit] { return edit->text(); }; }
-std::function<QString()> Getter(QComboBox* box) { return [box] { return box->currentText(); }; }
-std::function<QString()> Getter(QPlainTextEdit* memo) { return [memo] { return memo->toPlainText(); }; }
+std::function<QString()> Getter(QLineEdit* edit)
+{
+    return [edit] { return edit->text(); };
+}
+std::function<QString()> Getter(QComboBox* box)
+{
+    return [box] { return box->currentText(); };
+}
+std::function<QString()> Getter(QPlainTextEdit* memo)
+{
+    return [memo] { return memo->toPlainText(); };
+}
 std::function<void(const QString&)> Setter(QLineEdit* edit)
 {
     return [edit](const QString& text) { edit->setText(text); };
@@ -77,7 +85,7 @@ std::function<void(const QString&)> Setter(QPlainTextEdit* memo)
     return [memo](const QString& text) { memo->setPlainText(text); };
 }
 
-}   // namespace
+}  // namespace
 
 QString TMainForm::FirstNonBlank(const QString& First, const QString& Second, const QString& Default)
 {
@@ -88,8 +96,7 @@ QString TMainForm::FirstNonBlank(const QString& First, const QString& Second, co
     return Default;
 }
 
-void TMainForm::ReplaceMacro(QString& Text, const QString& Macro, const QString& V1Value,
-                             const QString& V2Value)
+void TMainForm::ReplaceMacro(QString& Text, const QString& Macro, const QString& V1Value, const QString& V2Value)
 {
     const bool v1 = ID3v1CB->isChecked();
     const bool v2 = ID3v2CB->isChecked();
@@ -178,7 +185,7 @@ qsizetype ExtensionDot(const QString& name)
     return VisibleCharacters(name.mid(dot + 1)).size() <= 4 ? dot : -1;
 }
 
-}   // namespace
+}  // namespace
 
 QString TMainForm::StripExtension(const QString& FileName)
 {
@@ -201,8 +208,8 @@ void TMainForm::HelpBtnClick(QObject* /*Sender*/)
                 QStringLiteral("Macros"), MB_OK);
 }
 
-int TMainForm::NextSchemeMacro(const QString& Scheme, QString& Macro, QString& Prefix,
-                               QString& Separator, bool WantSeparator)
+int TMainForm::NextSchemeMacro(const QString& Scheme, QString& Macro, QString& Prefix, QString& Separator,
+                               bool WantSeparator)
 {
     Macro.clear();
     Prefix.clear();
@@ -219,8 +226,7 @@ int TMainForm::NextSchemeMacro(const QString& Scheme, QString& Macro, QString& P
             Prefix = Scheme.left(dollar);
             if (WantSeparator) {
                 QString innerMacro, innerSeparator;
-                NextSchemeMacro(Scheme.mid(dollar + Macro.size()), innerMacro, Separator,
-                                innerSeparator, false);
+                NextSchemeMacro(Scheme.mid(dollar + Macro.size()), innerMacro, Separator, innerSeparator, false);
             }
             return static_cast<int>(dollar + 1);
         }
@@ -231,7 +237,7 @@ int TMainForm::NextSchemeMacro(const QString& Scheme, QString& Macro, QString& P
 
 QString TMainForm::ExtractMacroValue(QString& Name, const QString& Prefix, const QString& Separator)
 {
-    qsizetype start = 0;   // where the value begins in Name
+    qsizetype start = 0;  // where the value begins in Name
     if (!Prefix.isEmpty()) {
         const qsizetype at = Name.indexOf(Prefix);
         if (at < 0)
@@ -309,7 +315,7 @@ QStringList ImportFilterList()
     return entries;
 }
 
-}   // namespace
+}  // namespace
 
 void TMainForm::ImportV1FromFileName(const QString& FileName)
 {

@@ -32,7 +32,7 @@ void TMainForm::LoadSettings()
 {
     TRegistry registry;
     if (!registry.OpenKey(SettingsKeyPath, false))
-        return;   // first start: the options keep their default states, grid lines off
+        return;  // first start: the options keep their default states, grid lines off
     try {
         for (const OptionItem& option : OptionItems) {
             const QString name = QString::fromLatin1(option.name);
@@ -63,8 +63,7 @@ void TMainForm::LoadSettings()
             const QRect inner = geometry();
             const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
                                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
-            const QRect placed =
-                FitWindowOnScreen(QPoint(left, top), QSize(width, height), margins, minimumSize());
+            const QRect placed = FitWindowOnScreen(QPoint(left, top), QSize(width, height), margins, minimumSize());
             move(placed.topLeft());
             resize(placed.size());
         }

@@ -3,7 +3,6 @@
 #include "EditLimit.h"
 #include "TextCodec.h"
 
-
 #include <cstdlib>
 #include <memory>
 #include <string>

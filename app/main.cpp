@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QIcon>
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace {
 

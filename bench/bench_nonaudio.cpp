@@ -14,14 +14,14 @@
 #include "ID3_Tag.h"
 #include "ScratchDir.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,8 +109,7 @@ int main(int argc, char** argv)
         whole.push_back(MillisecondsOf([&] { ReadWhole(large); }));
     }
     std::printf("row of the 2 GiB file without audio: %8.3f ms (length %s)\n", Median(row), largeLength.c_str());
-    std::printf("row of a 3 MB file of audio:         %8.3f ms (length %s)\n", Median(reference),
-                audioLength.c_str());
+    std::printf("row of a 3 MB file of audio:         %8.3f ms (length %s)\n", Median(reference), audioLength.c_str());
     std::printf("reading the 2 GiB file whole:        %8.3f ms\n", Median(whole));
     ::unlink(large.c_str());
     ::unlink(audio.c_str());

@@ -27,17 +27,17 @@
 #include <taglib/tag.h>
 #include <taglib/taglib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,8 +45,8 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using Clock = std::chrono::steady_clock;
 
-constexpr int FrameSize = 417;      // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
-constexpr int FramesPerFile = 7544; // 3 MB, 197.1 s
+constexpr int FrameSize = 417;       // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
+constexpr int FramesPerFile = 7544;  // 3 MB, 197.1 s
 
 // 7,544 frames of 1,152 samples at 44,100 Hz, rounded up to whole seconds;
 // counted at 26 ms a frame they make one second less.
@@ -170,8 +170,8 @@ bool WriteAll(const std::string& path, const Bytes& bytes)
 }
 
 struct Checks {
-    long long wrong = 0;      // rows read wrongly
-    long long checksum = 0;   // keeps every answer in use
+    long long wrong = 0;     // rows read wrongly
+    long long checksum = 0;  // keeps every answer in use
 };
 
 // What the loading window asks of a temporary tag object for one new row.
@@ -297,8 +297,7 @@ int main(int argc, char** argv)
                 TAGLIB_MINOR_VERSION, r);
     std::printf("  ratio engine / TagLib                     %8.2f\n", e / r);
     if (engine.wrong || reference.wrong) {
-        std::fprintf(stderr, "rows read wrongly: %lld by the engine, %lld by TagLib\n", engine.wrong,
-                     reference.wrong);
+        std::fprintf(stderr, "rows read wrongly: %lld by the engine, %lld by TagLib\n", engine.wrong, reference.wrong);
         return 1;
     }
     return 0;

@@ -37,19 +37,19 @@
 #include <taglib/mpegfile.h>
 #include <taglib/taglib.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -272,8 +272,8 @@ bool PlainWriteRound(const Files& set, bool flush, double& total)
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return false;
-        const bool ok = ::pwrite(fd, area.data(), area.size(), 0) == static_cast<ssize_t>(area.size())
-                        && (!flush || ::fdatasync(fd) == 0);
+        const bool ok = ::pwrite(fd, area.data(), area.size(), 0) == static_cast<ssize_t>(area.size()) &&
+                        (!flush || ::fdatasync(fd) == 0);
         ::close(fd);
         if (!ok)
             return false;
@@ -296,8 +296,8 @@ int InPlace(const std::string& folder, int files, int rounds)
         bool ok = engineFirst ? EngineRound(engine, round, total, writing) && TagLibRound(reference, round, other)
                               : TagLibRound(reference, round, other) && EngineRound(engine, round, total, writing);
         // On the TagLib set, which is rewritten by TagLib in the next round.
-        ok = ok && PlainWriteRound(reference, !engineFirst, engineFirst ? plain : flushed)
-             && PlainWriteRound(reference, engineFirst, engineFirst ? flushed : plain);
+        ok = ok && PlainWriteRound(reference, !engineFirst, engineFirst ? plain : flushed) &&
+             PlainWriteRound(reference, engineFirst, engineFirst ? flushed : plain);
         if (!ok) {
             std::fprintf(stderr, "bench_write: an in-place write failed\n");
             return 1;
@@ -388,8 +388,10 @@ int Growing(const std::string& folder, int megabytes, int rounds)
     const double rewrite = Median(times[0]) * 1e3;
     std::printf("growing write of one %d MB file (%lld bytes at the end), median of %d rounds:\n", megabytes,
                 static_cast<long long>(size), rounds);
-    std::printf("  engine (whole-file rewrite)               %8.1f ms   (then %.1f ms in the background freeing the old file)\n",
-                rewrite, Median(releases) * 1e3);
+    std::printf(
+        "  engine (whole-file rewrite)               %8.1f ms   (then %.1f ms in the background freeing the old "
+        "file)\n",
+        rewrite, Median(releases) * 1e3);
     const char* names[Sides] = {"", "copy_file_range + fsync", "read/write 1 MiB + fsync", "cp + sync -f"};
     for (int side = 1; side < Sides; ++side) {
         const double t = Median(times[side]) * 1e3;
@@ -398,8 +400,8 @@ int Growing(const std::string& folder, int megabytes, int rounds)
         std::vector<double> pairs;
         for (int round = 0; round < rounds; ++round)
             pairs.push_back(times[0][static_cast<size_t>(round)] / times[side][static_cast<size_t>(round)]);
-        std::printf("  %-26s                %8.1f ms   ratio engine / this %.2f (median of pairs %.2f)\n",
-                    names[side], t, rewrite / t, Median(pairs));
+        std::printf("  %-26s                %8.1f ms   ratio engine / this %.2f (median of pairs %.2f)\n", names[side],
+                    t, rewrite / t, Median(pairs));
     }
     return 0;
 }
@@ -433,9 +435,9 @@ int Attributes(const std::string& folder, int rounds)
         return 1;
     }
     for (const std::string& path : rich.paths) {
-        if (::setxattr(path.c_str(), "user.origin", "ripped from CD", 14, 0) != 0
-            || ::setxattr(path.c_str(), "user.checksum", "0123456789abcdef", 16, 0) != 0
-            || !Run({"setfacl", "-m", "u:4321:rw,g::r--", path})) {
+        if (::setxattr(path.c_str(), "user.origin", "ripped from CD", 14, 0) != 0 ||
+            ::setxattr(path.c_str(), "user.checksum", "0123456789abcdef", 16, 0) != 0 ||
+            !Run({"setfacl", "-m", "u:4321:rw,g::r--", path})) {
             std::printf("attributes: skipped (no user.* attributes or no setfacl here)\n");
             return 0;
         }

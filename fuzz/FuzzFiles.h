@@ -3,12 +3,12 @@
 #ifndef QUILLIN_FUZZFILES_H
 #define QUILLIN_FUZZFILES_H
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ScratchDir.h"

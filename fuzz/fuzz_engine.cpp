@@ -9,13 +9,13 @@
 #include "FuzzFiles.h"
 #include "ID3_Tag.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,8 +70,8 @@ void ReadAudio(ID3_Tag& tag)
     tag.FindFirstAudioFrame();
     if (tag.GetSyncOffset() >= 0) {
         const MpegHeaderInfo& h = *tag.MpegHeader;
-        volatile size_t names = std::strlen(ChannelModeNames[h.ChannelMode])
-                                + std::strlen(EmphasisNames[h.EmphasisCode]);
+        volatile size_t names = std::strlen(ChannelModeNames[h.ChannelMode]) +
+                                std::strlen(EmphasisNames[h.EmphasisCode]);
         (void)names;
         (void)(h.ProtectionBit + h.CopyrightBit + h.OriginalBit);
     }

@@ -25,18 +25,18 @@
 // case would rarely also pick the operation that case needs (a file with an
 // ID3v1 block met an ID3v1 delete not once in 29 000 runs), while with the
 // hash every mutation of a file tries another operation and other edits.
-#include "FuzzFiles.h"
 #include "FileReplace.h"
+#include "FuzzFiles.h"
 #include "ID3_Tag.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -100,18 +100,12 @@ struct V2Field {
 };
 
 const V2Field Fields[] = {
-    {&ID3_Tag::SetV2Title, &ID3_Tag::GetV2Title},
-    {&ID3_Tag::SetV2Artist, &ID3_Tag::GetV2Artist},
-    {&ID3_Tag::SetV2Album, &ID3_Tag::GetV2Album},
-    {&ID3_Tag::SetV2Comment, &ID3_Tag::GetV2Comment},
-    {&ID3_Tag::SetV2Track, &ID3_Tag::GetV2Track},
-    {&ID3_Tag::SetV2Year, &ID3_Tag::GetV2Year},
-    {&ID3_Tag::SetV2Genre, &ID3_Tag::GetV2Genre},
-    {&ID3_Tag::SetV2Composer, &ID3_Tag::GetV2Composer},
-    {&ID3_Tag::SetV2OrgArtist, &ID3_Tag::GetV2OrgArtist},
-    {&ID3_Tag::SetV2Copyright, &ID3_Tag::GetV2Copyright},
-    {&ID3_Tag::SetV2EncodedBy, &ID3_Tag::GetV2EncodedBy},
-    {&ID3_Tag::SetV2Url, &ID3_Tag::GetV2Url},
+    {&ID3_Tag::SetV2Title, &ID3_Tag::GetV2Title},         {&ID3_Tag::SetV2Artist, &ID3_Tag::GetV2Artist},
+    {&ID3_Tag::SetV2Album, &ID3_Tag::GetV2Album},         {&ID3_Tag::SetV2Comment, &ID3_Tag::GetV2Comment},
+    {&ID3_Tag::SetV2Track, &ID3_Tag::GetV2Track},         {&ID3_Tag::SetV2Year, &ID3_Tag::GetV2Year},
+    {&ID3_Tag::SetV2Genre, &ID3_Tag::GetV2Genre},         {&ID3_Tag::SetV2Composer, &ID3_Tag::GetV2Composer},
+    {&ID3_Tag::SetV2OrgArtist, &ID3_Tag::GetV2OrgArtist}, {&ID3_Tag::SetV2Copyright, &ID3_Tag::GetV2Copyright},
+    {&ID3_Tag::SetV2EncodedBy, &ID3_Tag::GetV2EncodedBy}, {&ID3_Tag::SetV2Url, &ID3_Tag::GetV2Url},
 };
 constexpr int FieldCount = sizeof Fields / sizeof Fields[0];
 
@@ -186,9 +180,9 @@ void ApplyEdits(ID3_Tag& tag, const Plan& plan)
 struct Original {
     const uint8_t* bytes;
     size_t size;
-    size_t tagSize;     // the first ID3v2 area, 0 when there is none
+    size_t tagSize;  // the first ID3v2 area, 0 when there is none
     bool startsId3;
-    bool hasHeader;     // "ID3" and a whole 10-byte header
+    bool hasHeader;  // "ID3" and a whole 10-byte header
     bool hasV1;
 };
 
@@ -198,8 +192,7 @@ Original Describe(const uint8_t* data, size_t size)
     o.startsId3 = size >= 3 && std::memcmp(data, "ID3", 3) == 0;
     o.hasHeader = o.startsId3 && size >= HeaderSize;
     if (o.hasHeader)
-        o.tagSize = static_cast<size_t>(ID3_Tag::ReadSyncsafe32(data + 6)) + HeaderSize
-                    + ((data[5] & 0x10) ? 10 : 0);
+        o.tagSize = static_cast<size_t>(ID3_Tag::ReadSyncsafe32(data + 6)) + HeaderSize + ((data[5] & 0x10) ? 10 : 0);
     o.hasV1 = size >= V1Size && std::memcmp(data + size - V1Size, "TAG", 3) == 0;
     return o;
 }
@@ -229,8 +222,7 @@ void RequireArea(const std::vector<uint8_t>& bytes, size_t area, size_t needed, 
     const uint8_t version = o.hasHeader && (o.bytes[3] == 3 || o.bytes[3] == 4) ? o.bytes[3] : 3;
     Require(bytes[3] == version);
     const bool footer = (bytes[5] & 0x10) != 0;
-    Require(static_cast<size_t>(ID3_Tag::ReadSyncsafe32(bytes.data() + 6)) + HeaderSize + (footer ? 10 : 0)
-            == area);
+    Require(static_cast<size_t>(ID3_Tag::ReadSyncsafe32(bytes.data() + 6)) + HeaderSize + (footer ? 10 : 0) == area);
     if (footer) {
         Require(std::memcmp(bytes.data() + needed - 10, "3DI", 3) == 0);
         Require(std::memcmp(bytes.data() + needed - 7, bytes.data() + 3, 7) == 0);
@@ -364,8 +356,8 @@ void CheckDeleteV1(bool ok, const Original& o, const std::vector<uint8_t>& now)
 
 // The export leaves the file alone and writes the area a write would make;
 // the write that follows must then put exactly those bytes into the file.
-void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, ID3_Tag& tag,
-                   const Plan& plan, size_t needed, bool writable, const std::vector<KeptFrame>& kept)
+void CheckExportV2(bool ok, const Original& o, const std::vector<uint8_t>& now, ID3_Tag& tag, const Plan& plan,
+                   size_t needed, bool writable, const std::vector<KeptFrame>& kept)
 {
     Require(now.size() == o.size && SameBytes(now.data(), o.bytes, o.size));
     const bool exportable = o.startsId3 && o.tagSize <= o.size && writable;

@@ -239,8 +239,7 @@ public:
         return VisibleText(l);
     }
 
-    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
-    relations(QAccessible::Relation match) const override
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
     {
         auto found = QAccessibleWidget::relations(match);
         if ((match & QAccessible::Labelled) && label()->buddy()) {
@@ -292,13 +291,9 @@ class AccessibleForm : public QAccessibleWidget {
 public:
     explicit AccessibleForm(QWidget* form)
         : QAccessibleWidget(form, form->windowType() == Qt::Window ? QAccessible::Window : QAccessible::Dialog)
-    {
-    }
+    {}
 
-    int childCount() const override
-    {
-        return QAccessibleWidget::childCount() + static_cast<int>(OpenMenus().size());
-    }
+    int childCount() const override { return QAccessibleWidget::childCount() + static_cast<int>(OpenMenus().size()); }
 
     QAccessibleInterface* child(int index) const override
     {

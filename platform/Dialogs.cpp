@@ -50,8 +50,7 @@ QMessageBox::Icon IconOf(const DialogRequest& request)
 // shows as the class library's does, whatever the Qt translation says.
 int ShowRealBox(const DialogRequest& request)
 {
-    QMessageBox box(IconOf(request), request.caption, request.text, QMessageBox::NoButton,
-                    request.owner);
+    QMessageBox box(IconOf(request), request.caption, request.text, QMessageBox::NoButton, request.owner);
     QList<QPushButton*> pushButtons;
     for (const QString& caption : request.buttons)
         pushButtons << box.addButton(caption, QMessageBox::AcceptRole);
@@ -105,11 +104,14 @@ void ShowMessage(const QString& text)
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
 {
-    struct ButtonInfo { unsigned bit; const char* caption; int result; };
+    struct ButtonInfo {
+        unsigned bit;
+        const char* caption;
+        int result;
+    };
     static const ButtonInfo kButtons[] = {
-        {mbYes, "&Yes", mrYes},          {mbNo, "&No", mrNo},
-        {mbOK, "OK", mrOk},              {mbCancel, "Cancel", mrCancel},
-        {mbAbort, "&Abort", mrAbort},    {mbRetry, "&Retry", mrRetry},
+        {mbYes, "&Yes", mrYes},          {mbNo, "&No", mrNo},          {mbOK, "OK", mrOk},
+        {mbCancel, "Cancel", mrCancel},  {mbAbort, "&Abort", mrAbort}, {mbRetry, "&Retry", mrRetry},
         {mbIgnore, "&Ignore", mrIgnore},
     };
     DialogRequest request;

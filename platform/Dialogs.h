@@ -56,8 +56,8 @@ struct DialogRequest {
     QStringList buttons;
     QList<int> results;
     int dismissed = 0;
-    TMsgDlgType type = mtInformation;   // Message and Question
-    unsigned boxType = MB_OK;           // WindowsBox
+    TMsgDlgType type = mtInformation;  // Message and Question
+    unsigned boxType = MB_OK;          // WindowsBox
     QWidget* owner = nullptr;
 };
 
@@ -85,8 +85,7 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
 // gives the default caption "Error". Returns IDOK, IDCANCEL, IDYES or IDNO;
 // closing a box without a button gives IDOK for a lone OK button, IDCANCEL
 // for OK/Cancel and IDNO for Yes/No.
-int MessageBoxA(QWidget* owner, const QString& text, const QString& caption = QString(),
-                unsigned type = MB_OK);
+int MessageBoxA(QWidget* owner, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
 
 // The default sound (the class library's Beep, MessageBeep(0)). Tests may
 // replace it to count beeps; an empty function brings the real one back.

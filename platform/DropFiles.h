@@ -13,7 +13,7 @@
 class QMimeData;
 
 struct TDropFiles {
-    QStringList Paths;   // local paths, in the order they were dropped
+    QStringList Paths;  // local paths, in the order they were dropped
 };
 using HDROP = TDropFiles*;
 

@@ -108,7 +108,7 @@ void SetTypingLimit(QLineEdit* edit, int limit)
         return;
     TypingLimitFilter* filter = FilterOf(edit);
     if (limit <= 0) {
-        delete filter;   // deleting an event filter uninstalls it everywhere
+        delete filter;  // deleting an event filter uninstalls it everywhere
         return;
     }
     if (filter) {
@@ -164,18 +164,12 @@ bool TypingLimitFilter::eventFilter(QObject* watched, QEvent* event)
     if (edit_->isReadOnly())
         return false;
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return KeyPress(watched, static_cast<QKeyEvent*>(event));
-    case QEvent::InputMethod:
-        return InputMethod(watched, static_cast<QInputMethodEvent*>(event));
-    case QEvent::ContextMenu:
-        return watched == edit_ && ContextMenu(static_cast<QContextMenuEvent*>(event));
-    case QEvent::MouseButtonRelease:
-        return watched == edit_ && MiddleClick(static_cast<QMouseEvent*>(event));
-    case QEvent::Drop:
-        return watched == edit_ && Drop(static_cast<QDropEvent*>(event));
-    default:
-        return false;
+    case QEvent::KeyPress: return KeyPress(watched, static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod: return InputMethod(watched, static_cast<QInputMethodEvent*>(event));
+    case QEvent::ContextMenu: return watched == edit_ && ContextMenu(static_cast<QContextMenuEvent*>(event));
+    case QEvent::MouseButtonRelease: return watched == edit_ && MiddleClick(static_cast<QMouseEvent*>(event));
+    case QEvent::Drop: return watched == edit_ && Drop(static_cast<QDropEvent*>(event));
+    default: return false;
     }
 }
 
@@ -237,7 +231,7 @@ bool TypingLimitFilter::ContextMenu(QContextMenuEvent* event)
         }
     }
     if (!found) {
-        delete menu;   // a menu of another make: leave it to the edit
+        delete menu;  // a menu of another make: leave it to the edit
         return false;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -259,7 +253,7 @@ bool TypingLimitFilter::Drop(QDropEvent* event)
 {
     const QString text = event->mimeData() ? event->mimeData()->text() : QString();
     if (text.isEmpty() || (event->source() == edit_ && event->dropAction() == Qt::MoveAction))
-        return false;   // moving text inside the field does not lengthen it
+        return false;  // moving text inside the field does not lengthen it
     const QString fit = FittingPart(text, edit_->text());
     if (fit == text)
         return false;

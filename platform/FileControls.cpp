@@ -86,9 +86,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     directory_ = CleanAbsolutePath(QDir::currentPath());
     Fill();
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* entry) {
-        SetDirectory(entry->data(PathRole).toString());
-    });
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* entry) { SetDirectory(entry->data(PathRole).toString()); });
 }
 
 bool TDirectoryListBox::SetDirectory(const QString& dir)
@@ -138,7 +137,7 @@ void TDirectoryListBox::Fill()
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
-    QStringList chain;   // "/", "/home", "/home/me" ...
+    QStringList chain;  // "/", "/home", "/home/me" ...
     QString path = directory_;
     while (true) {
         chain.prepend(path);
@@ -162,9 +161,9 @@ void TDirectoryListBox::Fill()
     // The folder search leaves out hidden folders, as the tree always has.
     if (FindFirst(Join(directory_, QStringLiteral("*")), faDirectory, found) == 0) {
         do {
-            if ((found.Attr & faDirectory) && found.Name != QLatin1String(".")
-                && found.Name != QLatin1String("..")) {
-                auto* entry = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + PathShown(found.Name), this);
+            if ((found.Attr & faDirectory) && found.Name != QLatin1String(".") && found.Name != QLatin1String("..")) {
+                auto* entry =
+                    new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + PathShown(found.Name), this);
                 entry->setData(PathRole, Join(directory_, found.Name));
             }
         } while (FindNext(found) == 0);

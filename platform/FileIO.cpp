@@ -1,10 +1,10 @@
 #include "FileIO.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -86,16 +86,14 @@ int Close(int handle)
 
 int32_t Read(int handle, void* buffer, int32_t count)
 {
-    return Transfer(static_cast<char*>(buffer), count, [handle](char* at, size_t n, int32_t) {
-        return ::read(handle, at, n);
-    });
+    return Transfer(static_cast<char*>(buffer), count,
+                    [handle](char* at, size_t n, int32_t) { return ::read(handle, at, n); });
 }
 
 int32_t Write(int handle, const void* buffer, int32_t count)
 {
-    return Transfer(static_cast<const char*>(buffer), count, [handle](const char* at, size_t n, int32_t) {
-        return ::write(handle, at, n);
-    });
+    return Transfer(static_cast<const char*>(buffer), count,
+                    [handle](const char* at, size_t n, int32_t) { return ::write(handle, at, n); });
 }
 
 int32_t ReadAt(int handle, void* buffer, int32_t count, int64_t offset)
@@ -200,8 +198,8 @@ bool FileIdentity(const char* path, uint64_t& device, uint64_t& inode, bool foll
 bool SameFile(const char* a, const char* b)
 {
     uint64_t deviceA, inodeA, deviceB, inodeB;
-    return FileIdentity(a, deviceA, inodeA) && FileIdentity(b, deviceB, inodeB) && deviceA == deviceB
-        && inodeA == inodeB;
+    return FileIdentity(a, deviceA, inodeA) && FileIdentity(b, deviceB, inodeB) && deviceA == deviceB &&
+           inodeA == inodeB;
 }
 
 int RenameNoReplace(const char* from, const char* to)

@@ -14,11 +14,11 @@ namespace crt {
 enum OpenMode { ReadOnly, ReadWrite };
 enum SeekOrigin { FromStart, FromCurrent, FromEnd };
 
-int Open(const char* path, OpenMode mode);   // never creates
+int Open(const char* path, OpenMode mode);  // never creates
 // The same, giving the file's length at the open as well: the check that
 // the file is a regular one has measured it already.
 int Open(const char* path, OpenMode mode, int64_t* length);
-int Create(const char* path);                // create or empty, read-write, mode 0666 & ~umask
+int Create(const char* path);  // create or empty, read-write, mode 0666 & ~umask
 int Close(int handle);
 // Bytes read or written (short counts are possible), -1 on error. Interrupted
 // calls are retried, so a short count means end of file or a real failure.
@@ -30,7 +30,7 @@ int32_t ReadAt(int handle, void* buffer, int32_t count, int64_t offset);
 int32_t WriteAt(int handle, const void* buffer, int32_t count, int64_t offset);
 int64_t Seek(int handle, int64_t offset, SeekOrigin origin);  // new position or -1
 int64_t Tell(int handle);
-int64_t FileLength(int handle);      // -1 on error
+int64_t FileLength(int handle);            // -1 on error
 int ChangeSize(int handle, int64_t size);  // chsize: 0 on success, -1 on error
 // Puts what was written through the handle on disk, with the length but
 // without the times (fdatasync): 0 on success, -1 on error.

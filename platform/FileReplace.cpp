@@ -2,25 +2,25 @@
 
 #include "FileIO.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <acl/libacl.h>
-#include <attr/libattr.h>
-#include <fcntl.h>
-#include <algorithm>
-#include <map>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 
 namespace crt {
 
@@ -67,9 +67,9 @@ std::condition_variable& ReleaseDone()
     return *done;
 }
 
-int g_pendingReleases = 0;          // guarded by ReleaseMutex()
+int g_pendingReleases = 0;                   // guarded by ReleaseMutex()
 std::vector<int>* g_releaseQueue = nullptr;  // guarded by ReleaseMutex(); never destroyed
-pid_t g_releaseWorker = 0;          // the process whose worker serves the queue
+pid_t g_releaseWorker = 0;                   // the process whose worker serves the queue
 
 std::condition_variable& ReleaseWanted()
 {
@@ -466,8 +466,10 @@ bool FileReplacement::WriteBack()
         temp_.clear();  // not removed: it is the only whole copy of the new file
         Discard();
         errno_ = error;
-        failure_ = "the new content could not be written into the file, whose other names would have kept the "
-                   "old one; the complete new file is kept as " + kept_;
+        failure_ =
+            "the new content could not be written into the file, whose other names would have kept the "
+            "old one; the complete new file is kept as " +
+            kept_;
         return false;
     }
     ::unlink(temp_.c_str());
@@ -535,8 +537,7 @@ bool SyncfsReachesDisk(int handle)
     case 0xF2F52010UL:  // F2FS
     case 0x01021994UL:  // tmpfs: nothing to put on disk
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -6,12 +6,12 @@
 
 #include <QStringList>
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ctime>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <vector>
 
 struct TSearchState {
@@ -184,13 +184,13 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         // walked again for each entry.
         struct stat st;
         if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
-            continue;   // gone since the listing
+            continue;  // gone since the listing
         TSearchRec found;
         found.Name = name;
         // The bare name gives the hidden attribute as the full path would.
         found.Attr = FileAttrOf(name, st);
         if ((found.Attr & F.ExcludeAttr) != 0)
-            continue;   // not asked for
+            continue;  // not asked for
         if (S_ISDIR(st.st_mode)) {
             found.Time = FileAgeOf(st);
         } else {

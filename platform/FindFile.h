@@ -21,11 +21,11 @@
 struct TSearchState;
 
 struct TSearchRec {
-    int Time = -1;          // last-write time as FileAge packs it; -1 for a folder
+    int Time = -1;  // last-write time as FileAge packs it; -1 for a folder
     qint64 Size = 0;
-    int Attr = 0;           // the SysUtils.h attribute bits
-    QString Name;           // the bare name
-    int ExcludeAttr = 0;    // the attributes this search leaves out
+    int Attr = 0;         // the SysUtils.h attribute bits
+    QString Name;         // the bare name
+    int ExcludeAttr = 0;  // the attributes this search leaves out
     std::shared_ptr<TSearchState> FindHandle;
 };
 

@@ -83,7 +83,8 @@ void TForm::SetModalResult(TModalResult result)
     // The showing ends once the handler that set the result has returned,
     // so a later setter in the same handler still decides the result.
     checkQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { CheckModalEnd(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CheckModalEnd(); }, Qt::QueuedConnection);
 }
 
 void TForm::BindModalResult(QAbstractButton* button, TModalResult result)
@@ -222,13 +223,14 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
     default: break;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
-        return qtKey;   // the same codes as the virtual keys
+        return qtKey;  // the same codes as the virtual keys
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return VK_F1 + (qtKey - Qt::Key_F1);
     return 0;
 }
 
-TCheckBox::TCheckBox(QWidget* parent) : TCheckBox(QString(), parent) {}
+TCheckBox::TCheckBox(QWidget* parent) : TCheckBox(QString(), parent)
+{}
 
 TCheckBox::TCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent)
 {

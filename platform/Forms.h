@@ -48,8 +48,8 @@ constexpr int VK_CLEAR = 0x0C;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
-constexpr int VK_PRIOR = 0x21;   // Page Up
-constexpr int VK_NEXT = 0x22;    // Page Down
+constexpr int VK_PRIOR = 0x21;  // Page Up
+constexpr int VK_NEXT = 0x22;   // Page Down
 constexpr int VK_END = 0x23;
 constexpr int VK_HOME = 0x24;
 constexpr int VK_LEFT = 0x25;
@@ -58,7 +58,7 @@ constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
-constexpr int VK_NUMPAD0 = 0x60;   // the keypad digits follow in order
+constexpr int VK_NUMPAD0 = 0x60;  // the keypad digits follow in order
 constexpr int VK_NUMPAD1 = 0x61;
 constexpr int VK_NUMPAD2 = 0x62;
 constexpr int VK_NUMPAD9 = 0x69;
@@ -68,15 +68,15 @@ constexpr int VK_SEPARATOR = 0x6C;
 constexpr int VK_SUBTRACT = 0x6D;
 constexpr int VK_DECIMAL = 0x6E;
 constexpr int VK_DIVIDE = 0x6F;
-constexpr int VK_F1 = 0x70;   // .. VK_F24 = 0x87
+constexpr int VK_F1 = 0x70;  // .. VK_F24 = 0x87
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F11 = 0x7A;
 constexpr int VK_F12 = 0x7B;
 
 // The key message handed to OnShortCut.
 struct TWMKey {
-    int CharCode = 0;                        // VirtualKeyFromQt of the key and its modifiers
-    int QtKey = 0;                           // the Qt key, for keys without a code above
+    int CharCode = 0;  // VirtualKeyFromQt of the key and its modifiers
+    int QtKey = 0;     // the Qt key, for keys without a code above
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
 };
 

@@ -55,7 +55,7 @@ private:
     int progress_ = 0;
     bool showText_ = true;
     QColor foreColor_ = Qt::black;
-    QElapsedTimer barPainted_;   // since the bar alone was last repainted at once
+    QElapsedTimer barPainted_;  // since the bar alone was last repainted at once
 };
 
 #endif

@@ -5,14 +5,14 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -29,7 +29,7 @@
 
 namespace {
 
-enum StoredType { kString = 1, kDword = 4 };   // REG_SZ, REG_DWORD
+enum StoredType { kString = 1, kDword = 4 };  // REG_SZ, REG_DWORD
 
 // ---- names and texts in the file ----
 
@@ -133,17 +133,17 @@ QStringList SplitKey(const QString& key)
 // ---- the tree ----
 
 struct Value {
-    QString name;   // as first written
+    QString name;  // as first written
     int type = kString;
     uint dword = 0;
     QString text;
-    quint64 order = 0;   // enumeration order within the key
+    quint64 order = 0;  // enumeration order within the key
 };
 
 struct Key {
-    QString name;   // as created
-    std::map<QString, std::unique_ptr<Key>> children;   // by folded name
-    std::map<QString, Value> values;                    // by folded name
+    QString name;                                      // as created
+    std::map<QString, std::unique_ptr<Key>> children;  // by folded name
+    std::map<QString, Value> values;                   // by folded name
     quint64 nextOrder = 0;
 
     Key* Child(const QString& childName) const
@@ -216,7 +216,7 @@ Key* MakePath(Key& root, const QStringList& segments)
 // line that is not of the format.
 bool ParseText(const QString& content, Key& root, QString& problem)
 {
-    Key* key = nullptr;   // no value before the first key line
+    Key* key = nullptr;  // no value before the first key line
     int number = 0;
     for (QStringView view : QStringView(content).split(QLatin1Char('\n'))) {
         ++number;
@@ -303,9 +303,9 @@ struct Identity {
 
     bool operator==(const Identity& o) const
     {
-        return exists == o.exists && dev == o.dev && ino == o.ino && mode == o.mode && size == o.size
-               && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec
-               && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+        return exists == o.exists && dev == o.dev && ino == o.ino && mode == o.mode && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
     }
     bool operator!=(const Identity& o) const { return !(*this == o); }
 };
@@ -437,7 +437,7 @@ private:
             if (decoder.hasError())
                 problem_ = QStringLiteral("it is not UTF-8 text");
             else if (text.startsWith(QChar(0xFEFF)))
-                text.remove(0, 1);   // the mark some editors put in front
+                text.remove(0, 1);  // the mark some editors put in front
             if (problem_.isEmpty())
                 ParseText(text, root_, problem_);
         }
@@ -460,7 +460,7 @@ private:
             const int error = errno;
             identity_ = IdentityOf(name);
             if (error == ENOENT && !identity_.exists)
-                return false;   // no file yet: the first write makes it
+                return false;  // no file yet: the first write makes it
             problem_ = error == ENOENT ? QStringLiteral("it is a symbolic link to nothing")
                                        : QString::fromLocal8Bit(std::strerror(error));
             return false;
@@ -492,11 +492,11 @@ private:
     }
 
     QString path_;
-    Identity identity_;   // of the file as last read or written
-    QString problem_;     // why the file is ignored; empty when it is not
+    Identity identity_;  // of the file as last read or written
+    QString problem_;    // why the file is ignored; empty when it is not
     bool folderReady_ = false;
     Key root_;
-    std::vector<Change> changes_;   // made since the last write
+    std::vector<Change> changes_;  // made since the last write
 };
 
 Store& TheStore()
@@ -539,7 +539,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
     const QStringList segments = SplitKey(ResolveKey(key));
     for (const QString& segment : segments) {
         if (std::any_of(segment.begin(), segment.end(), [](QChar c) { return c.unicode() < 0x20; }))
-            return false;   // no key name holds control characters
+            return false;  // no key name holds control characters
     }
     Store& store = TheStore();
     Key* found = Walk(store.Current(), segments);

@@ -52,13 +52,13 @@ enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 class TRegistry {
 public:
-    TRegistry();              // root HKEY_CURRENT_USER, no key open
-    ~TRegistry();             // closes the key
+    TRegistry();   // root HKEY_CURRENT_USER, no key open
+    ~TRegistry();  // closes the key
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
     HKEY RootKey() const { return HKEY_CURRENT_USER; }
-    QString CurrentPath() const { return currentPath_; }   // without the leading "\"
+    QString CurrentPath() const { return currentPath_; }  // without the leading "\"
 
     // Opens `key` (absolute or relative), creating it when allowed. False,
     // with the previous key still open, when it is missing and may not be
@@ -70,7 +70,7 @@ public:
 
     // The rest work on the open key (the root when none is open).
     bool ValueExists(const QString& name);
-    TRegDataType GetDataType(const QString& name);   // rdUnknown when missing
+    TRegDataType GetDataType(const QString& name);  // rdUnknown when missing
 
     // Reads throw ERegistryException when the value is missing or of
     // another type. ReadBool is true for any non-zero REG_DWORD.
@@ -97,7 +97,7 @@ private:
 
     QString currentPath_;
     bool open_ = false;
-    bool changed_ = false;   // this object wrote since its last flush
+    bool changed_ = false;  // this object wrote since its last flush
 };
 
 // Where the current user's keys are kept now (for tests and the report).

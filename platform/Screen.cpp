@@ -42,7 +42,7 @@ namespace {
 // what an int holds.
 struct Box {
     qint64 left, top, width, height;
-    qint64 Right() const { return left + width; }   // one past the last column
+    qint64 Right() const { return left + width; }  // one past the last column
     qint64 Bottom() const { return top + height; }
 };
 
@@ -63,8 +63,8 @@ bool Covered(const Box& strip, const QList<QRect>& available)
 {
     // Beyond what QRegion holds no screen lies anyway.
     constexpr qint64 Far = qint64(1) << 24;
-    if (strip.width <= 0 || strip.height <= 0 || strip.left < -Far || strip.top < -Far || strip.Right() > Far
-        || strip.Bottom() > Far)
+    if (strip.width <= 0 || strip.height <= 0 || strip.left < -Far || strip.top < -Far || strip.Right() > Far ||
+        strip.Bottom() > Far)
         return false;
     QRegion rest(QRect(int(strip.left), int(strip.top), int(strip.width), int(strip.height)));
     for (const QRect& screen : available)

@@ -17,14 +17,14 @@ UrlOpener& Opener()
 
 bool IsWebAddress(const QString& text)
 {
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 }  // namespace
 
-long ShellExecuteA(QWidget* /*owner*/, const QString& verb, const QString& file,
-                   const QString& /*parameters*/, const QString& /*directory*/, int /*showCommand*/)
+long ShellExecuteA(QWidget* /*owner*/, const QString& verb, const QString& file, const QString& /*parameters*/,
+                   const QString& /*directory*/, int /*showCommand*/)
 {
     if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
         return SE_ERR_NOASSOC;

@@ -27,8 +27,8 @@ constexpr long SE_OK = 42;
 // from the current folder) or an http/https address. parameters, directory
 // and showCommand are accepted for the callers' sake and play no part: the
 // associated program is started by the desktop, not by us.
-long ShellExecuteA(QWidget* owner, const QString& verb, const QString& file,
-                   const QString& parameters, const QString& directory, int showCommand);
+long ShellExecuteA(QWidget* owner, const QString& verb, const QString& file, const QString& parameters,
+                   const QString& directory, int showCommand);
 
 // Replaces what opens the URL (tests install one so that no browser opens);
 // it returns whether the URL could be opened. An empty function brings back

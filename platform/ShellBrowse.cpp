@@ -36,8 +36,7 @@ ShellVersionHook& VersionHook()
 
 }  // namespace
 
-BrowseDialog::BrowseDialog(const BROWSEINFOA& info)
-    : info_(info), windowText_(QString::fromLatin1(kBrowseDialogTitle))
+BrowseDialog::BrowseDialog(const BROWSEINFOA& info) : info_(info), windowText_(QString::fromLatin1(kBrowseDialogTitle))
 {
     if (info_.pidlRoot)
         selection_ = info_.pidlRoot->Path;
@@ -69,8 +68,8 @@ void BrowseDialog::SetSelection(const QString& path)
     Record(QStringLiteral("SetSelection:") + path);
     // Like the shell's tree, a path that names no folder selects nothing new.
     const QFileInfo target(path);
-    const bool selectable = target.isAbsolute()
-        && (target.isDir() || ((info_.ulFlags & BIF_BROWSEINCLUDEFILES) && target.exists()));
+    const bool selectable = target.isAbsolute() &&
+                            (target.isDir() || ((info_.ulFlags & BIF_BROWSEINCLUDEFILES) && target.exists()));
     if (!selectable)
         return;
     const QString clean = CleanAbsolutePath(path);
@@ -135,7 +134,8 @@ public:
             filters |= QDir::Files;
         model_->setFilter(filters);
         const QString root = state.Info().pidlRoot && !state.Info().pidlRoot->Path.isEmpty()
-            ? state.Info().pidlRoot->Path : QStringLiteral("/");
+                                 ? state.Info().pidlRoot->Path
+                                 : QStringLiteral("/");
         model_->setRootPath(root);
         tree_ = new QTreeView(this);
         tree_->setModel(model_);
@@ -165,7 +165,7 @@ public:
                 [this](const QModelIndex& current) {
                     if (syncing_ || !current.isValid())
                         return;
-                    revealPending_ = false;   // the user has moved on
+                    revealPending_ = false;  // the user has moved on
                     state_.Select(ShellItem{model_->filePath(current)});
                 });
         // The tree fills in the background: folders listed after the
@@ -285,7 +285,7 @@ private:
     QLineEdit* edit_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
     bool syncing_ = false;
-    bool revealPending_ = false;   // the selection was set, not chosen by the user
+    bool revealPending_ = false;  // the selection was set, not chosen by the user
     bool revealQueued_ = false;
 };
 

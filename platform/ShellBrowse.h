@@ -61,10 +61,10 @@ constexpr int CSIDL_MYPICTURES = 0x27;        // XDG pictures folder
 constexpr int CSIDL_PROFILE = 0x28;           // the home folder
 
 // The window title the dialog has until someone sets another.
-extern const char* const kBrowseDialogTitle;   // "Browse For Folder"
+extern const char* const kBrowseDialogTitle;  // "Browse For Folder"
 
 struct ShellItem {
-    QString Path;   // empty: the item has no file-system path
+    QString Path;  // empty: the item has no file-system path
 };
 
 class BrowseDialog;
@@ -76,8 +76,8 @@ using BFFCALLBACK = int (*)(BrowseDialog* dialog, unsigned message, const void* 
 
 struct BROWSEINFOA {
     QWidget* hwndOwner = nullptr;
-    std::optional<ShellItem> pidlRoot;   // none: the desktop
-    QString lpszTitle;                   // the title line above the tree
+    std::optional<ShellItem> pidlRoot;  // none: the desktop
+    QString lpszTitle;                  // the title line above the tree
     unsigned ulFlags = 0;
     BFFCALLBACK lpfn = nullptr;
     void* lParam = nullptr;
@@ -91,18 +91,18 @@ public:
     const BROWSEINFOA& Info() const { return info_; }
 
     // What the callback may do while the dialog is open.
-    void SetWindowText(const QString& text);       // SetWindowTextA
-    QString WindowText() const { return windowText_; }   // GetWindowTextA
-    void SetStatusText(const QString& text);       // BFFM_SETSTATUSTEXTA
+    void SetWindowText(const QString& text);            // SetWindowTextA
+    QString WindowText() const { return windowText_; }  // GetWindowTextA
+    void SetStatusText(const QString& text);            // BFFM_SETSTATUSTEXTA
     QString StatusText() const { return statusText_; }
-    void SetSelection(const QString& path);        // BFFM_SETSELECTIONA with a path
+    void SetSelection(const QString& path);  // BFFM_SETSELECTIONA with a path
     QString Selection() const { return selection_; }
-    void EnableOK(bool enable);                    // BFFM_ENABLEOK
+    void EnableOK(bool enable);  // BFFM_ENABLEOK
     bool OkEnabled() const { return okEnabled_; }
 
     // What the user (or a test playing the user) does.
-    void Open();                                    // BFFM_INITIALIZED
-    void Select(const ShellItem& item);             // the selection moves: BFFM_SELCHANGED
+    void Open();                         // BFFM_INITIALIZED
+    void Select(const ShellItem& item);  // the selection moves: BFFM_SELCHANGED
     // A name typed in the edit box that names no folder: with BIF_VALIDATE
     // the callback hears BFFM_VALIDATEFAILEDA; true when it keeps the
     // dialog open.

@@ -9,13 +9,13 @@
 #include <QLocale>
 #include <QTime>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -132,8 +132,8 @@ bool SameEntryOtherCase(const QString& oldName, const QString& newName)
     // A file system that ignores case finds the new name although no entry
     // bears it; then the only entry it can have found is the source itself.
     // (Inode numbers do not tell: FUSE gives each spelling its own.)
-    if (oldName == newName || !SameFolder(oldName, newName)
-        || NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
+    if (oldName == newName || !SameFolder(oldName, newName) ||
+        NameOf(oldName).compare(NameOf(newName), Qt::CaseInsensitive) != 0)
         return false;
     struct stat st;
     return ::lstat(PathBytes(newName).constData(), &st) == 0 && !HasExactEntry(newName);
@@ -202,8 +202,8 @@ int FileAttrOf(const QString& path, const struct stat& st)
         attr |= faSysFile;
     if (!(st.st_mode & S_IWUSR))
         attr |= faReadOnly;
-    if (NameOf(path).startsWith(QLatin1Char('.')) && NameOf(path) != QLatin1String(".")
-        && NameOf(path) != QLatin1String(".."))
+    if (NameOf(path).startsWith(QLatin1Char('.')) && NameOf(path) != QLatin1String(".") &&
+        NameOf(path) != QLatin1String(".."))
         attr |= faHidden;
     return attr;
 }
@@ -225,8 +225,9 @@ int FileAgeOf(const struct stat& st)
     const int year = local.tm_year + 1900;
     if (year < 1980 || year > 2107)
         return -1;
-    const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;   // a leap second has no DOS form
+    const std::uint32_t date =
+        static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second has no DOS form
     const std::uint32_t time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
     return static_cast<int>((date << 16) | time);
 }
@@ -323,8 +324,8 @@ int StrToIntDef(const QString& text, int fallback)
     if (i < n && text.at(i) == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text.at(i) == QLatin1Char('0')
-               && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') &&
+               (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }

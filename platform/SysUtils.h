@@ -33,12 +33,12 @@ public:
 };
 
 // File attribute bits of FileGetAttr.
-constexpr int faReadOnly = 0x01;   // the owner may not write it
-constexpr int faHidden = 0x02;     // the name begins with "."
-constexpr int faSysFile = 0x04;    // not a regular file or folder (device, socket, fifo)
-constexpr int faVolumeID = 0x08;   // never set
+constexpr int faReadOnly = 0x01;  // the owner may not write it
+constexpr int faHidden = 0x02;    // the name begins with "."
+constexpr int faSysFile = 0x04;   // not a regular file or folder (device, socket, fifo)
+constexpr int faVolumeID = 0x08;  // never set
 constexpr int faDirectory = 0x10;
-constexpr int faArchive = 0x20;    // every regular file
+constexpr int faArchive = 0x20;  // every regular file
 
 // An existing file that is not a folder (symbolic links followed).
 bool FileExists(const QString& path);
@@ -68,10 +68,7 @@ bool IsFileGone(const QString& path);
 struct TFileIdentity {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
-    bool operator==(const TFileIdentity& other) const
-    {
-        return Device == other.Device && Inode == other.Inode;
-    }
+    bool operator==(const TFileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
 };
 bool FileIdentityOf(const QString& path, TFileIdentity& identity);
 

@@ -38,8 +38,8 @@ int32_t ReadAt(const ID3_Tag& tag, void* buffer, int32_t count, int64_t offset);
 // The tag reads ReadTags makes, taking the held bytes where there are.
 namespace tagread {
 
-bool V1Block(ID3_Tag& tag);      // ReadV1
-bool V2Header(ID3_Tag& tag);     // ReadV2Header
+bool V1Block(ID3_Tag& tag);   // ReadV1
+bool V2Header(ID3_Tag& tag);  // ReadV2Header
 
 }  // namespace tagread
 

@@ -6,12 +6,12 @@
 #include "FileReplace.h"
 #include "HeldBytes.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 ID3_Tag::ID3_Tag()
     : IsOpen(false),
@@ -110,10 +110,9 @@ static bool OpenWith(ID3_Tag& tag, crt::OpenMode mode)
     int64_t measured = -1;
     int handle = -1;
     if (!tag.FileName[0]) {
-        if (tag.GetFailureErrno() == 0)   // SetFileName has noted a name too long to keep
+        if (tag.GetFailureErrno() == 0)  // SetFileName has noted a name too long to keep
             tag.NoteFailure(ENOENT);
-    }
-    else if ((handle = crt::Open(tag.FileName, mode, &measured)) < 0)
+    } else if ((handle = crt::Open(tag.FileName, mode, &measured)) < 0)
         tag.NoteFailure(errno);
     int32_t length = 0;
     if (handle >= 0 && !LengthFits(measured, &length)) {
@@ -207,7 +206,7 @@ int ID3_Tag::CreateSideFile(const char* path)
         const int error = errno;
         struct stat there;
         const bool exists = ::lstat(path, &there) == 0;
-        NoteFailure(error, exists && S_ISLNK(there.st_mode)   ? "the side file is a symbolic link"
+        NoteFailure(error, exists && S_ISLNK(there.st_mode)    ? "the side file is a symbolic link"
                            : exists && !S_ISREG(there.st_mode) ? "the side file is not a regular file"
                                                                : nullptr);
         return -1;

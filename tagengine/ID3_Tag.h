@@ -254,8 +254,8 @@ public:
     void NoteFailure(int errnoValue, const char* text = nullptr);
 
     // ---- ID3v2 text frames
-    void SetFrame(const char* id, const unsigned char flags[2], const char* text,
-                  int prefixLength, const unsigned char* prefix);
+    void SetFrame(const char* id, const unsigned char flags[2], const char* text, int prefixLength,
+                  const unsigned char* prefix);
     void SetV2Title(const char* text);
     void SetV2Artist(const char* text);
     void SetV2Album(const char* text);
@@ -293,8 +293,20 @@ public:
     // setter writes ISO-8859-1 when that holds the text, else UTF-16 with a
     // byte-order mark in a version-3 tag and UTF-8 in a version-4 tag. An
     // empty text removes the frame, as above.
-    enum class PanelField { Title, Artist, Album, Year, Comment, Track, Genre, Composer, OrgArtist,
-                            Copyright, Url, EncodedBy };
+    enum class PanelField {
+        Title,
+        Artist,
+        Album,
+        Year,
+        Comment,
+        Track,
+        Genre,
+        Composer,
+        OrgArtist,
+        Copyright,
+        Url,
+        EncodedBy
+    };
     static constexpr int PanelFieldCount = 12;
     // The frame of each panel field, in the order of PanelField, which is
     // the order the panel shows them in. Id is the field's frame (the
@@ -356,7 +368,7 @@ public:
     // it out. Only ID3v2Frames.cpp changes the list and the index.
     std::vector<TagFrame> FrameOrder;
     size_t FramesRead;
-    const char* V2Refusal;        // null while the tag can be written back whole
+    const char* V2Refusal;              // null while the tag can be written back whole
     std::vector<unsigned char> V2Area;  // the tag area between header and frame reads
     int64_t V2AreaFileLength;           // the file's length when V2Area was read
     int FailureErrno;                   // see GetFailureErrno

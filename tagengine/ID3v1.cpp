@@ -82,9 +82,9 @@ bool tagread::V1Block(ID3_Tag& tag)
     tag.ClearV1();
     if (!tag.IsOpen)
         tag.OpenRead();
-    if (tag.IsOpen && tag.FileLength >= BlockSize
-        && heldbytes::ReadAt(tag, tag.V1Block, BlockSize, tag.FileLength - BlockSize) == BlockSize
-        && StartsWithTag(tag.V1Block)) {
+    if (tag.IsOpen && tag.FileLength >= BlockSize &&
+        heldbytes::ReadAt(tag, tag.V1Block, BlockSize, tag.FileLength - BlockSize) == BlockSize &&
+        StartsWithTag(tag.V1Block)) {
         tag.V1Present = true;
         tag.V1Loaded = true;
     } else {
@@ -225,10 +225,11 @@ bool ID3_Tag::DeleteV1()
 
 void ID3_Tag::TrimV1Fields()
 {
-    struct Field { int at, width; };
+    struct Field {
+        int at, width;
+    };
     static const Field fields[] = {
-        {TitleAt, TextWidth}, {ArtistAt, TextWidth}, {AlbumAt, TextWidth},
-        {YearAt, YearWidth}, {CommentAt, TextWidth}};
+        {TitleAt, TextWidth}, {ArtistAt, TextWidth}, {AlbumAt, TextWidth}, {YearAt, YearWidth}, {CommentAt, TextWidth}};
     for (const Field& f : fields) {
         unsigned char* field = V1Block + f.at;
         for (int i = FieldLength(field, f.width) - 1; i >= 0; --i) {
@@ -259,10 +260,22 @@ char* ID3_Tag::GetV1GenreName() const
     return result;
 }
 
-void ID3_Tag::SetV1Title(const char* text) { PutField(V1Block + TitleAt, TextWidth, text); }
-void ID3_Tag::SetV1Artist(const char* text) { PutField(V1Block + ArtistAt, TextWidth, text); }
-void ID3_Tag::SetV1Album(const char* text) { PutField(V1Block + AlbumAt, TextWidth, text); }
-void ID3_Tag::SetV1Year(const char* text) { PutField(V1Block + YearAt, YearWidth, text); }
+void ID3_Tag::SetV1Title(const char* text)
+{
+    PutField(V1Block + TitleAt, TextWidth, text);
+}
+void ID3_Tag::SetV1Artist(const char* text)
+{
+    PutField(V1Block + ArtistAt, TextWidth, text);
+}
+void ID3_Tag::SetV1Album(const char* text)
+{
+    PutField(V1Block + AlbumAt, TextWidth, text);
+}
+void ID3_Tag::SetV1Year(const char* text)
+{
+    PutField(V1Block + YearAt, YearWidth, text);
+}
 
 void ID3_Tag::SetV1Comment(const char* text)
 {
@@ -278,13 +291,40 @@ void ID3_Tag::SetV1Track(uint8_t track)
     V1Block[TrackAt] = track;
 }
 
-void ID3_Tag::SetV1Genre(uint8_t genre) { V1Block[GenreAt] = genre; }
+void ID3_Tag::SetV1Genre(uint8_t genre)
+{
+    V1Block[GenreAt] = genre;
+}
 
-char* ID3_Tag::GetV1Title() const { return GetField(V1Block + TitleAt, TextWidth); }
-char* ID3_Tag::GetV1Artist() const { return GetField(V1Block + ArtistAt, TextWidth); }
-char* ID3_Tag::GetV1Album() const { return GetField(V1Block + AlbumAt, TextWidth); }
-char* ID3_Tag::GetV1Comment() const { return GetField(V1Block + CommentAt, TextWidth); }
-char* ID3_Tag::GetV1Year() const { return GetField(V1Block + YearAt, YearWidth); }
-uint8_t ID3_Tag::GetV1Track() const { return V1Block[TrackAt]; }
-bool ID3_Tag::HasV1Track() const { return V1Block[MarkerAt] == 0 && V1Block[TrackAt] != 0; }
-uint8_t ID3_Tag::GetV1Genre() const { return V1Block[GenreAt]; }
+char* ID3_Tag::GetV1Title() const
+{
+    return GetField(V1Block + TitleAt, TextWidth);
+}
+char* ID3_Tag::GetV1Artist() const
+{
+    return GetField(V1Block + ArtistAt, TextWidth);
+}
+char* ID3_Tag::GetV1Album() const
+{
+    return GetField(V1Block + AlbumAt, TextWidth);
+}
+char* ID3_Tag::GetV1Comment() const
+{
+    return GetField(V1Block + CommentAt, TextWidth);
+}
+char* ID3_Tag::GetV1Year() const
+{
+    return GetField(V1Block + YearAt, YearWidth);
+}
+uint8_t ID3_Tag::GetV1Track() const
+{
+    return V1Block[TrackAt];
+}
+bool ID3_Tag::HasV1Track() const
+{
+    return V1Block[MarkerAt] == 0 && V1Block[TrackAt] != 0;
+}
+uint8_t ID3_Tag::GetV1Genre() const
+{
+    return V1Block[GenreAt];
+}

@@ -30,8 +30,8 @@ unsigned char* NewFourBytes(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3)
 
 int32_t ID3_Tag::ReadBigEndian32(const unsigned char* bytes)
 {
-    const uint32_t value = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16)
-                           | (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
+    const uint32_t value = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+                           uint32_t{bytes[3]};
     return ToSigned32(value);
 }
 

@@ -90,8 +90,7 @@ bool LoadArea(ID3_Tag& tag, int64_t fileLength, const unsigned char* start = nul
     std::memcpy(area.data(), tag.V2Header, HeaderSize);
     const size_t from = std::max(held, size_t{HeaderSize});
     const int32_t wanted = static_cast<int32_t>(have - static_cast<int64_t>(from));
-    const int32_t got =
-        wanted > 0 ? heldbytes::ReadAt(tag, area.data() + from, wanted, static_cast<int64_t>(from)) : 0;
+    const int32_t got = wanted > 0 ? heldbytes::ReadAt(tag, area.data() + from, wanted, static_cast<int64_t>(from)) : 0;
     area.resize(from + static_cast<size_t>(std::max<int32_t>(got, 0)));
     tag.NoteV2AreaRead(area.data(), area.size());  // for the writer's check that nobody changed it since
     if (tag.FooterFlag && tag.V2TagSize <= fileLength && area.size() >= size_t{HeaderSize + FooterSize})
@@ -114,8 +113,8 @@ void TakeExtHeader(ID3_Tag& tag)
         if (tag.V2Version < 4)
             size += 4;
     }
-    const bool usable = size >= ExtLeadSize && HeaderSize + size <= tag.V2TagSize
-                        && HeaderSize + size <= static_cast<int64_t>(area.size());
+    const bool usable = size >= ExtLeadSize && HeaderSize + size <= tag.V2TagSize &&
+                        HeaderSize + size <= static_cast<int64_t>(area.size());
     unsigned char* body = nullptr;
     if (usable) {
         const size_t bodySize = static_cast<size_t>(size - ExtLeadSize);
@@ -296,9 +295,9 @@ const IdPair V22Ids[] = {
     {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"},
     {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"},
     {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
-    {"WXX", "WXXX"},
-    {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"}, {"TSP", "TSOP"}, {"TST", "TSOT"},
-    {"PCS", "PCST"}, {"TCT", "TCAT"}, {"TDS", "TDES"}, {"TID", "TGID"}, {"TKW", "TKWD"}, {"GP1", "GRP1"},
+    {"WXX", "WXXX"}, {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"}, {"TSP", "TSOP"},
+    {"TST", "TSOT"}, {"PCS", "PCST"}, {"TCT", "TCAT"}, {"TDS", "TDES"}, {"TID", "TGID"}, {"TKW", "TKWD"},
+    {"GP1", "GRP1"},
 };
 
 const char* V23IdOf(const unsigned char* header)

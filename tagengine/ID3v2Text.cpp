@@ -207,8 +207,8 @@ void StoreFrame(ID3_Tag& tag, const char* id, const unsigned char flags[2], cons
 
 }  // namespace
 
-void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char* text,
-                       int prefixLength, const unsigned char* prefix)
+void ID3_Tag::SetFrame(const char* id, const unsigned char flags[2], const char* text, int prefixLength,
+                       const unsigned char* prefix)
 {
     if (!text)
         text = "";
@@ -237,11 +237,15 @@ using PanelEncoding = ID3_Tag::PanelEncoding;
 constexpr PanelEncoding ByVersion = PanelEncoding::ByVersion;
 
 const ID3_Tag::PanelFrame ID3_Tag::PanelFrames[ID3_Tag::PanelFieldCount] = {
-    {Field::Title, "TIT2", Lead::Encoding, ByVersion}, {Field::Artist, "TPE1", Lead::Encoding, ByVersion},
-    {Field::Album, "TALB", Lead::Encoding, ByVersion}, {Field::Year, "TYER", Lead::Encoding, ByVersion},
+    {Field::Title, "TIT2", Lead::Encoding, ByVersion},
+    {Field::Artist, "TPE1", Lead::Encoding, ByVersion},
+    {Field::Album, "TALB", Lead::Encoding, ByVersion},
+    {Field::Year, "TYER", Lead::Encoding, ByVersion},
     {Field::Comment, "COMM", Lead::LanguageAndDescription, ByVersion},
-    {Field::Track, "TRCK", Lead::Encoding, ByVersion}, {Field::Genre, "TCON", Lead::Encoding, ByVersion},
-    {Field::Composer, "TCOM", Lead::Encoding, ByVersion}, {Field::OrgArtist, "TOPE", Lead::Encoding, ByVersion},
+    {Field::Track, "TRCK", Lead::Encoding, ByVersion},
+    {Field::Genre, "TCON", Lead::Encoding, ByVersion},
+    {Field::Composer, "TCOM", Lead::Encoding, ByVersion},
+    {Field::OrgArtist, "TOPE", Lead::Encoding, ByVersion},
     {Field::Copyright, "TCOP", Lead::Encoding, ByVersion},
     {Field::Url, "WXXX", Lead::Description, PanelEncoding::Latin1Address},
     {Field::EncodedBy, "TENC", Lead::Encoding, ByVersion},
@@ -299,11 +303,26 @@ char* PanelBytes(const ID3_Tag& tag, Field field)
 
 }  // namespace
 
-void ID3_Tag::SetV2Title(const char* text) { SetPanelBytes(*this, Field::Title, text); }
-void ID3_Tag::SetV2Artist(const char* text) { SetPanelBytes(*this, Field::Artist, text); }
-void ID3_Tag::SetV2Album(const char* text) { SetPanelBytes(*this, Field::Album, text); }
-void ID3_Tag::SetV2Comment(const char* text) { SetPanelBytes(*this, Field::Comment, text); }
-void ID3_Tag::SetV2Track(const char* text) { SetPanelBytes(*this, Field::Track, text); }
+void ID3_Tag::SetV2Title(const char* text)
+{
+    SetPanelBytes(*this, Field::Title, text);
+}
+void ID3_Tag::SetV2Artist(const char* text)
+{
+    SetPanelBytes(*this, Field::Artist, text);
+}
+void ID3_Tag::SetV2Album(const char* text)
+{
+    SetPanelBytes(*this, Field::Album, text);
+}
+void ID3_Tag::SetV2Comment(const char* text)
+{
+    SetPanelBytes(*this, Field::Comment, text);
+}
+void ID3_Tag::SetV2Track(const char* text)
+{
+    SetPanelBytes(*this, Field::Track, text);
+}
 void ID3_Tag::SetV2Year(const char* text)
 {
     const bool intoTyer = std::strcmp(V2YearFrameId(), "TYER") == 0;
@@ -312,12 +331,30 @@ void ID3_Tag::SetV2Year(const char* text)
     if (intoTyer)
         SetPanelBytes(*this, Field::Year, "TYER", text);
 }
-void ID3_Tag::SetV2Genre(const char* text) { SetPanelBytes(*this, Field::Genre, text); }
-void ID3_Tag::SetV2Composer(const char* text) { SetPanelBytes(*this, Field::Composer, text); }
-void ID3_Tag::SetV2OrgArtist(const char* text) { SetPanelBytes(*this, Field::OrgArtist, text); }
-void ID3_Tag::SetV2Copyright(const char* text) { SetPanelBytes(*this, Field::Copyright, text); }
-void ID3_Tag::SetV2EncodedBy(const char* text) { SetPanelBytes(*this, Field::EncodedBy, text); }
-void ID3_Tag::SetV2Url(const char* text) { SetPanelBytes(*this, Field::Url, text); }
+void ID3_Tag::SetV2Genre(const char* text)
+{
+    SetPanelBytes(*this, Field::Genre, text);
+}
+void ID3_Tag::SetV2Composer(const char* text)
+{
+    SetPanelBytes(*this, Field::Composer, text);
+}
+void ID3_Tag::SetV2OrgArtist(const char* text)
+{
+    SetPanelBytes(*this, Field::OrgArtist, text);
+}
+void ID3_Tag::SetV2Copyright(const char* text)
+{
+    SetPanelBytes(*this, Field::Copyright, text);
+}
+void ID3_Tag::SetV2EncodedBy(const char* text)
+{
+    SetPanelBytes(*this, Field::EncodedBy, text);
+}
+void ID3_Tag::SetV2Url(const char* text)
+{
+    SetPanelBytes(*this, Field::Url, text);
+}
 
 void ID3_Tag::SetV2TrackNumber(int track)
 {
@@ -354,17 +391,50 @@ char* ID3_Tag::GetTextFrame(const char* id) const
     return ExtractFrameText(id, 1, false);
 }
 
-char* ID3_Tag::GetV2Title() const { return PanelBytes(*this, Field::Title); }
-char* ID3_Tag::GetV2Artist() const { return PanelBytes(*this, Field::Artist); }
-char* ID3_Tag::GetV2Album() const { return PanelBytes(*this, Field::Album); }
-char* ID3_Tag::GetV2Comment() const { return PanelBytes(*this, Field::Comment); }
-char* ID3_Tag::GetV2Track() const { return PanelBytes(*this, Field::Track); }
-char* ID3_Tag::GetV2Year() const { return PanelBytes(*this, Field::Year, V2YearFrameId()); }
-char* ID3_Tag::GetV2Genre() const { return PanelBytes(*this, Field::Genre); }
-char* ID3_Tag::GetV2Composer() const { return PanelBytes(*this, Field::Composer); }
-char* ID3_Tag::GetV2OrgArtist() const { return PanelBytes(*this, Field::OrgArtist); }
-char* ID3_Tag::GetV2Copyright() const { return PanelBytes(*this, Field::Copyright); }
-char* ID3_Tag::GetV2EncodedBy() const { return PanelBytes(*this, Field::EncodedBy); }
+char* ID3_Tag::GetV2Title() const
+{
+    return PanelBytes(*this, Field::Title);
+}
+char* ID3_Tag::GetV2Artist() const
+{
+    return PanelBytes(*this, Field::Artist);
+}
+char* ID3_Tag::GetV2Album() const
+{
+    return PanelBytes(*this, Field::Album);
+}
+char* ID3_Tag::GetV2Comment() const
+{
+    return PanelBytes(*this, Field::Comment);
+}
+char* ID3_Tag::GetV2Track() const
+{
+    return PanelBytes(*this, Field::Track);
+}
+char* ID3_Tag::GetV2Year() const
+{
+    return PanelBytes(*this, Field::Year, V2YearFrameId());
+}
+char* ID3_Tag::GetV2Genre() const
+{
+    return PanelBytes(*this, Field::Genre);
+}
+char* ID3_Tag::GetV2Composer() const
+{
+    return PanelBytes(*this, Field::Composer);
+}
+char* ID3_Tag::GetV2OrgArtist() const
+{
+    return PanelBytes(*this, Field::OrgArtist);
+}
+char* ID3_Tag::GetV2Copyright() const
+{
+    return PanelBytes(*this, Field::Copyright);
+}
+char* ID3_Tag::GetV2EncodedBy() const
+{
+    return PanelBytes(*this, Field::EncodedBy);
+}
 
 char* ID3_Tag::GetV2Url() const
 {

@@ -96,9 +96,8 @@ int64_t NeededBytes(const ID3_Tag& tag, const Layout& layout)
         needed += tag.ExtHeader->Size;
     if (layout.footer)
         needed += FooterSize;
-    ForEachFrame(tag, [&needed](const TagFrame& frame) {
-        needed += FrameHeaderSize + static_cast<int64_t>(frame.Body.size());
-    });
+    ForEachFrame(
+        tag, [&needed](const TagFrame& frame) { needed += FrameHeaderSize + static_cast<int64_t>(frame.Body.size()); });
     return needed;
 }
 

@@ -16,13 +16,13 @@
 #include "FileIO.h"
 #include "HeldBytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
-#include <algorithm>
 
 namespace {
 
@@ -55,7 +55,10 @@ uint32_t BigEndian32(const unsigned char* p)
     return static_cast<uint32_t>(ID3_Tag::ReadBigEndian32(p));
 }
 
-bool IsMpeg1(const MpegHeaderInfo& h) { return h.VersionId == 3; }
+bool IsMpeg1(const MpegHeaderInfo& h)
+{
+    return h.VersionId == 3;
+}
 
 // Layer I frames hold 384 samples, Layer II 1152, Layer III 1152 in MPEG-1
 // and 576 at the lower sample rates of MPEG-2 and 2.5.
@@ -492,8 +495,8 @@ bool ID3_Tag::IsValidMpegHeader(const unsigned char* buffer, int position)
     std::memcpy(info.RawHeader, buffer + position, HeaderSize);
     DecodeMpegHeader(&info);
     // Free format (bit-rate index 0) is a real stream, so it passes.
-    return info.VersionId != 1 && info.Layer != 0 && info.SampleRateIndex != 3
-           && info.EmphasisCode != 2 && info.BitrateIndex != 15;
+    return info.VersionId != 1 && info.Layer != 0 && info.SampleRateIndex != 3 && info.EmphasisCode != 2 &&
+           info.BitrateIndex != 15;
 }
 
 bool ID3_Tag::FindFirstAudioFrame()
@@ -526,8 +529,7 @@ char* ID3_Tag::GetMpegType()
 {
     char* result = new char[20]();
     if (FindFirstAudioFrame())
-        std::snprintf(result, 20, "%s %s", MpegVersionNames[MpegHeader->VersionId],
-                      MpegLayerNames[MpegHeader->Layer]);
+        std::snprintf(result, 20, "%s %s", MpegVersionNames[MpegHeader->VersionId], MpegLayerNames[MpegHeader->Layer]);
     return result;
 }
 
@@ -559,8 +561,8 @@ int32_t AverageBitrate(ID3_Tag& tag)
     const int32_t rate = tag.GetSampleRate();
     if (frames == 0 || rate <= 0)
         return 0;
-    const int64_t audio = int64_t{tag.AudioScan.AudioEnd} - tag.GetSyncOffset()
-                          - FrameLength(*tag.MpegHeader, tag.AudioScan.FreeFrameSize);
+    const int64_t audio = int64_t{tag.AudioScan.AudioEnd} - tag.GetSyncOffset() -
+                          FrameLength(*tag.MpegHeader, tag.AudioScan.FreeFrameSize);
     if (audio <= 0)
         return 0;
     const int64_t samples = static_cast<int64_t>(frames) * SamplesPerFrame(*tag.MpegHeader);

@@ -168,14 +168,10 @@ std::string DecodeToUtf8(const unsigned char* bytes, size_t count, unsigned char
     if (!bytes || count == 0)
         return std::string();
     switch (encoding) {
-    case Utf16:
-        return DecodeUtf16(bytes, count, count >= 2 && bytes[0] == 0 && bytes[1] != 0);
-    case Utf16BE:
-        return DecodeUtf16(bytes, count, true);
-    case Utf8:
-        return DecodeUtf8(bytes, count);
-    default:
-        return DecodeLatin1(bytes, count);
+    case Utf16: return DecodeUtf16(bytes, count, count >= 2 && bytes[0] == 0 && bytes[1] != 0);
+    case Utf16BE: return DecodeUtf16(bytes, count, true);
+    case Utf8: return DecodeUtf8(bytes, count);
+    default: return DecodeLatin1(bytes, count);
     }
 }
 

@@ -12,8 +12,8 @@ namespace TextCodec {
 
 // The encoding byte of ID3v2 text.
 constexpr unsigned char Latin1 = 0;
-constexpr unsigned char Utf16 = 1;     // with a byte-order mark
-constexpr unsigned char Utf16BE = 2;   // without one
+constexpr unsigned char Utf16 = 1;    // with a byte-order mark
+constexpr unsigned char Utf16BE = 2;  // without one
 constexpr unsigned char Utf8 = 3;
 
 // `count` bytes of text in an ID3v2 encoding, as UTF-8, up to the first NUL

@@ -17,8 +17,7 @@ public:
     explicit LinkClickFilter(TAboutForm* form) : QObject(form), form_(form) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::MouseButtonRelease ||
-            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
         form_->WebsiteTextClick(watched);
         return true;

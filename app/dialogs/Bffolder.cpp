@@ -82,7 +82,7 @@ int TBffolder::SpecialFolderOf(TBffRootDir root)
         return ordinal + 1;
     if (ordinal <= rdCDBurnArea)
         return ordinal + 4;
-    return 0x3D;   // rdComputersNearMe
+    return 0x3D;  // rdComputersNearMe
 }
 
 bool TBffolder::Execute()
@@ -99,7 +99,7 @@ bool TBffolder::Execute()
             browseInfo_.pidlRoot = root;
     }
 
-    browseInfo_.hwndOwner = nullptr;   // the application's own window
+    browseInfo_.hwndOwner = nullptr;  // the application's own window
     browseInfo_.lpszTitle = title_;
     browseInfo_.lpfn = &TBffolder::BrowseCallback;
     browseInfo_.lParam = this;
@@ -120,8 +120,7 @@ bool TBffolder::Execute()
 
 int TBffolder::BrowseCallback(BrowseDialog* dialog, unsigned message, const void* parameter, void* data)
 {
-    if ((message != BFFM_INITIALIZED && message != BFFM_SELCHANGED && message != BFFM_VALIDATEFAILEDA)
-        || !data)
+    if ((message != BFFM_INITIALIZED && message != BFFM_SELCHANGED && message != BFFM_VALIDATEFAILEDA) || !data)
         return 0;
     return static_cast<TBffolder*>(data)->HandleMessage(dialog, message, parameter);
 }
@@ -158,8 +157,7 @@ int TBffolder::HandleMessage(BrowseDialog* dialog, unsigned message, const void*
         }
         return keepOpen ? 1 : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

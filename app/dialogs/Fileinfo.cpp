@@ -14,7 +14,7 @@ TFileInfoForm::TFileInfoForm(QWidget* Owner) : TForm(Owner)
                    Qt::WindowCloseButtonHint);
     resize(415, 290);
     setMinimumSize(415, 290);
-    setMaximumWidth(415);   // only the height may change
+    setMaximumWidth(415);  // only the height may change
 
     QStyle* style = this->style();
     PreviousBtn->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));

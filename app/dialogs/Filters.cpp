@@ -35,9 +35,7 @@ QPixmap DrawGlyph(Glyph glyph)
         painter.fillRect(QRectF(6.5, 2, 3, 12), QColor(0x2e, 0x8b, 0x3a));
         painter.fillRect(QRectF(2, 6.5, 12, 3), QColor(0x2e, 0x8b, 0x3a));
         break;
-    case Glyph::Remove:
-        painter.fillRect(QRectF(2, 6.5, 12, 3), QColor(0xc0, 0x28, 0x28));
-        break;
+    case Glyph::Remove: painter.fillRect(QRectF(2, 6.5, 12, 3), QColor(0xc0, 0x28, 0x28)); break;
     case Glyph::Arrow: {
         QPainterPath arrow;
         arrow.moveTo(1, 6.5);
@@ -62,8 +60,7 @@ TFiltersForm::TFiltersForm(QWidget* Owner) : TForm(Owner)
     InitAppResources();
     setupUi(this);
     // Only the system menu's close box; the width is fixed, the height may grow.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(441, 250);
     setMinimumSize(441, 250);
     setMaximumWidth(441);
@@ -180,11 +177,11 @@ void TFiltersForm::EnableColumn(bool enabled, QLineEdit* source, QLineEdit* repl
     const QPalette standard = QApplication::palette();
     const QColor colour = enabled ? standard.color(QPalette::Active, QPalette::Base)
                                   : standard.color(QPalette::Active, QPalette::Window);
-    for (QWidget* control : {static_cast<QWidget*>(source), static_cast<QWidget*>(replacement),
-                             static_cast<QWidget*>(box)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(source), static_cast<QWidget*>(replacement), static_cast<QWidget*>(box)}) {
         control->setEnabled(enabled);
         QPalette palette = control->palette();
-        palette.setColor(QPalette::Base, colour);   // every colour group
+        palette.setColor(QPalette::Base, colour);  // every colour group
         control->setPalette(palette);
     }
 }
@@ -228,7 +225,7 @@ bool TFiltersForm::LoadFilters()
                 RenameFilterBox->addItem(registry.ReadString(name));
         }
     } catch (...) {
-        return false;   // the entries read so far stay
+        return false;  // the entries read so far stay
     }
     return true;
 }

@@ -13,19 +13,18 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 TLoadingForm* LoadingForm = nullptr;
 
 const QString TLoadingForm::ScanMask = QStringLiteral("*.MP?");
-const QStringList TLoadingForm::DroppedEndings = {
-    QStringLiteral("mp2"), QStringLiteral("mp3"), QStringLiteral("id1"),
-    QStringLiteral("id2"), QStringLiteral("tag")};
+const QStringList TLoadingForm::DroppedEndings = {QStringLiteral("mp2"), QStringLiteral("mp3"), QStringLiteral("id1"),
+                                                  QStringLiteral("id2"), QStringLiteral("tag")};
 
 void InitAppResources();
 
@@ -60,7 +59,7 @@ QString WithSeparator(QString folder)
 QStringList SubFolders(const QString& Folder)
 {
     struct Entry {
-        QString Key;   // the name with its letter case folded, as the search orders names
+        QString Key;  // the name with its letter case folded, as the search orders names
         QString Name;
     };
     std::vector<Entry> entries;
@@ -99,8 +98,7 @@ TLoadingForm::TLoadingForm(QWidget* Owner) : TForm(Owner)
     InitAppResources();
     setupUi(this);
     // A dialog border: no resizing.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(203, 110);
     QFont labelFont = Label1->font();
     labelFont.setPixelSize(19);
@@ -254,8 +252,7 @@ bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
     return listed_.contains({Folder, Name});
 }
 
-void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name,
-                                std::optional<int> Age)
+void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name, std::optional<int> Age)
 {
     Row.Name = Name;
     Row.Folder = Folder;

@@ -48,8 +48,7 @@ public:
     bool IsInFileList(const QString& Folder, const QString& Name);
     // A new row's record from its file: name, folder and original name,
     // then what a temporary tag object reads (TMainForm::FillRowFromTag).
-    void FillListItem(TFileRow& Row, const QString& Folder, const QString& Name,
-                      std::optional<int> Age = std::nullopt);
+    void FillListItem(TFileRow& Row, const QString& Folder, const QString& Name, std::optional<int> Age = std::nullopt);
 
     void FormShow(QObject* Sender);
     void CancelBtnClick(QObject* Sender);
@@ -73,7 +72,7 @@ private:
     private:
         TLoadingForm& form_;
     };
-    using ListedKey = std::pair<QString, QString>;   // folder, caption
+    using ListedKey = std::pair<QString, QString>;  // folder, caption
 
     int runDepth_ = 0;
     QSet<ListedKey> listed_;

@@ -10,7 +10,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-
 TOptionsForm* OptionsForm = nullptr;
 
 void InitAppResources();
@@ -35,9 +34,8 @@ TOptionsForm::TOptionsForm(QWidget* Owner) : TForm(Owner)
     InitAppResources();
     // 1. the controls in their default states, as the form file sets them
     setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(592, 416);   // a dialog border: no resizing
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(592, 416);  // a dialog border: no resizing
     QFont small(QStringLiteral("MS Sans Serif"));
     small.setPixelSize(11);
     setFont(small);
@@ -157,7 +155,7 @@ bool TOptionsForm::LoadOptions()
 {
     TRegistry registry;
     if (!registry.OpenKey(SettingsKeyPath, false))
-        return false;   // nothing stored yet: the controls keep their default states
+        return false;  // nothing stored yet: the controls keep their default states
     try {
         for (const StoredBox& stored : StoredBoxes) {
             const QString name = QString::fromLatin1(stored.name);

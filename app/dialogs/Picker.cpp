@@ -16,8 +16,8 @@ TPickerForm::TPickerForm(QWidget* Owner) : TForm(Owner)
     InitAppResources();
     setupUi(this);
     // Only the system menu among the border icons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     resize(770, 565);
 
     QFont countFont(QStringLiteral("Verdana"));
@@ -33,8 +33,7 @@ TPickerForm::TPickerForm(QWidget* Owner) : TForm(Owner)
     DirList->SetFileList(FileList);
     DriveList->SetDirList(DirList);
     Filter->SetFileList(FileList);
-    Filter->SetFilter(QStringLiteral(
-        "MP? Files|*.MP?|MP2 Files|*.MP2|MP3 Files|*.MP3|All Files (*.*)|*.*"));
+    Filter->SetFilter(QStringLiteral("MP? Files|*.MP?|MP2 Files|*.MP2|MP3 Files|*.MP3|All Files (*.*)|*.*"));
     DirList->OnChange = [this] { DirListChange(DirList); };
 
     BindModalResult(Done, mrOk);

@@ -43,7 +43,7 @@ public:
     QString SelectedName(int Index) const;
 
 private:
-    using ChosenKey = std::pair<QString, QString>;   // folder, name
+    using ChosenKey = std::pair<QString, QString>;  // folder, name
     // Every chosen entry's folder and name, for a test in constant time.
     QSet<ChosenKey> ChosenKeys() const;
     void AddFromFileList(bool onlySelected);

@@ -45,19 +45,19 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -78,8 +78,10 @@ Bytes Mp3(int index)
     const Bytes title = std::string(1, '\0') + "Song number " + std::to_string(index);
     const Bytes frames = "TIT2" + BigEndian(title.size()) + std::string(2, '\0') + title;
     const size_t n = frames.size();
-    Bytes out = "ID3" + std::string{3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F),
-                                    char((n >> 7) & 0x7F), char(n & 0x7F)} + frames;
+    Bytes out =
+        "ID3" +
+        std::string{3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)} +
+        frames;
     for (int i = 0; i < 8; ++i)
         out += std::string{char(0xFF), char(0xFB), char(0x90), char(0x64)} + std::string(413, '\0');
     Bytes block = "TAG" + ("Song number " + std::to_string(index)).substr(0, 30);
@@ -150,8 +152,8 @@ double PeakMegabytes()
 bool PlainMatch(const char* name)
 {
     const size_t n = std::strlen(name);
-    return n >= 4 && name[n - 4] == '.' && (name[n - 3] == 'm' || name[n - 3] == 'M')
-           && (name[n - 2] == 'p' || name[n - 2] == 'P');
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] == 'm' || name[n - 3] == 'M') &&
+           (name[n - 2] == 'p' || name[n - 2] == 'P');
 }
 
 // The reference loop: files of a folder, then its sub-folders; each file
@@ -208,7 +210,7 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
 {
     qInstallMessageHandler(Quiet);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;   // a scratch user: the windows read settings at start
+    QTemporaryDir config;  // a scratch user: the windows read settings at start
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
 
@@ -227,8 +229,7 @@ int Child(int argc, char** argv, const std::string& mode, const QString& root)
     // its first paint (the fonts loaded and all) is no part of adding.
     QElapsedTimer shown;
     shown.start();
-    while (shown.elapsed() < 2000
-           && !(MainForm->windowHandle() && MainForm->windowHandle()->isExposed()))
+    while (shown.elapsed() < 2000 && !(MainForm->windowHandle() && MainForm->windowHandle()->isExposed()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
     const double before = PeakMegabytes();
@@ -286,9 +287,9 @@ bool Measure(const std::string& mode, const std::string& root, Figure& figure)
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0
-           && std::sscanf(line.c_str(), "%lf %lf %lf %d %lf %lf", &figure.seconds, &figure.cpu, &figure.again,
-                          &figure.rows, &figure.before, &figure.peak) == 6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(line.c_str(), "%lf %lf %lf %d %lf %lf", &figure.seconds, &figure.cpu, &figure.again,
+                       &figure.rows, &figure.before, &figure.peak) == 6;
 }
 
 // The median run by time; the largest peak of the runs.
@@ -351,17 +352,17 @@ int main(int argc, char** argv)
     for (int d = 0; d < Folders; ++d)
         QDir().mkpath(QString::fromStdString(FolderOf(root, d)));
 
-    std::printf("median of %d fresh processes per figure; %d folders; times in seconds (cpu: processor time)\n",
-                Runs, Folders);
+    std::printf("median of %d fresh processes per figure; %d folders; times in seconds (cpu: processor time)\n", Runs,
+                Folders);
     std::printf("%7s %8s %8s %8s %8s %10s %8s %8s %13s %8s %8s %8s\n", "files", "add", "add cpu", "us/file", "plain",
                 "add/plain", "again", "refresh", "refresh/plain", "engine", "RSS MB", "windows");
     int have = 0, status = 0;
     for (int n : counts) {
         Figure add, plain, refresh, engine;
         const bool grown = GrowTree(root, have, n);
-        ::sync();   // the new files' writeback must not fall into a measurement
-        if (!grown || !MeasureAll(root + "/", add, plain, refresh, engine) || add.rows != n || plain.rows != n
-            || refresh.rows != n) {
+        ::sync();  // the new files' writeback must not fall into a measurement
+        if (!grown || !MeasureAll(root + "/", add, plain, refresh, engine) || add.rows != n || plain.rows != n ||
+            refresh.rows != n) {
             std::fprintf(stderr, "bench_add: the run for %d files failed (rows %d, plain %d, refreshed %d)\n", n,
                          add.rows, plain.rows, refresh.rows);
             status = 1;

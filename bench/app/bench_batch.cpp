@@ -43,17 +43,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -352,18 +352,19 @@ int Run(int argc, char** argv, int count, int runs, const std::string& only)
         return request.dismissed;
     });
     SetBeepHandler([] {});
-    SetBrowseHandler([&out](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QString::fromStdString(out)}); });
+    SetBrowseHandler(
+        [&out](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QString::fromStdString(out)}); });
     CreateApplicationForms();
     MainForm->Show();
-    SetBrowseHandler([&folder](BrowseDialog&) {
-        return std::optional<ShellItem>(ShellItem{QString::fromStdString(folder)});
-    });
+    SetBrowseHandler(
+        [&folder](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QString::fromStdString(folder)}); });
     MainForm->AddDirectoryMIClick(MainForm->AddDirectoryMI);
     if (MainForm->FileList->Count() != count) {
         std::fprintf(stderr, "bench_batch: %d rows listed of %d files\n", MainForm->FileList->Count(), count);
         return 1;
     }
-    SetBrowseHandler([&out](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QString::fromStdString(out)}); });
+    SetBrowseHandler(
+        [&out](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QString::fromStdString(out)}); });
     MainForm->UseImport->setChecked(false);
     MainForm->IgnoreID3->setChecked(false);
     OptionsForm->EndBeep->setChecked(false);
@@ -382,74 +383,74 @@ int Run(int argc, char** argv, int count, int runs, const std::string& only)
         std::fprintf(stderr, "run %d of %d\n", run + 1, runs);
         // apply in place
         if (wanted("inplace")) {
-        SelectAll();
-        MainForm->TitleV2->setText(QStringLiteral("Short %1").arg(run));
-        inPlace.window.push_back(timed([] { MainForm->ApplyToAllClick(MainForm->TitleV2ATA); }));
-        inPlace.plain.push_back(timed([&] { bench.PlainInPlace(1); }));
+            SelectAll();
+            MainForm->TitleV2->setText(QStringLiteral("Short %1").arg(run));
+            inPlace.window.push_back(timed([] { MainForm->ApplyToAllClick(MainForm->TitleV2ATA); }));
+            inPlace.plain.push_back(timed([&] { bench.PlainInPlace(1); }));
         }
 
         // apply growing, from the original files each time
         if (wanted("growing")) {
-        bench.Make(true);
-        SelectAll();
-        MainForm->TitleV2->setText(QString(160, QLatin1Char('g')));   // more than the padding takes
-        growing.window.push_back(timed([] { MainForm->ApplyToAllClick(MainForm->TitleV2ATA); }));
-        bench.Make(true);
-        growing.plain.push_back(timed([&] { bench.PlainGrowing(false); }));
-        bench.Make(true);
-        growing.plainB.push_back(timed([&] { bench.PlainGrowing(true); }));
-        bench.Make(true);
-        MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
+            bench.Make(true);
+            SelectAll();
+            MainForm->TitleV2->setText(QString(160, QLatin1Char('g')));  // more than the padding takes
+            growing.window.push_back(timed([] { MainForm->ApplyToAllClick(MainForm->TitleV2ATA); }));
+            bench.Make(true);
+            growing.plain.push_back(timed([&] { bench.PlainGrowing(false); }));
+            bench.Make(true);
+            growing.plainB.push_back(timed([&] { bench.PlainGrowing(true); }));
+            bench.Make(true);
+            MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
         }
 
         // Save of N rows: both tags from the file names
         if (wanted("save")) {
-        MainForm->UseImport->setChecked(true);
-        MainForm->IgnoreID3->setChecked(true);
-        MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST - $TITLE"));
-        SelectAll();
-        save.window.push_back(timed([] { MainForm->SaveBtnClick(MainForm->SaveBtn); }));
-        save.plain.push_back(timed([&] { bench.PlainInPlace(2); }));
-        MainForm->UseImport->setChecked(false);
-        MainForm->IgnoreID3->setChecked(false);
+            MainForm->UseImport->setChecked(true);
+            MainForm->IgnoreID3->setChecked(true);
+            MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST - $TITLE"));
+            SelectAll();
+            save.window.push_back(timed([] { MainForm->SaveBtnClick(MainForm->SaveBtn); }));
+            save.plain.push_back(timed([&] { bench.PlainInPlace(2); }));
+            MainForm->UseImport->setChecked(false);
+            MainForm->IgnoreID3->setChecked(false);
         }
 
         // Rename from the tags, then Undo
         if (wanted("rename")) {
-        MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST - $TITLE renamed"));
-        MainForm->ConfirmOnRename->setChecked(false);
-        MainForm->SaveOnRen->setChecked(false);
-        SelectAll();
-        rename.window.push_back(timed([] {
-            MainForm->RenameBtnClick(MainForm->RenameBtn);
+            MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST - $TITLE renamed"));
+            MainForm->ConfirmOnRename->setChecked(false);
+            MainForm->SaveOnRen->setChecked(false);
             SelectAll();
-            MainForm->UndoRenameMIClick(MainForm->UndoRenameMI);
-        }));
-        rename.plain.push_back(timed([&] { bench.PlainRename(); }));
+            rename.window.push_back(timed([] {
+                MainForm->RenameBtnClick(MainForm->RenameBtn);
+                SelectAll();
+                MainForm->UndoRenameMIClick(MainForm->UndoRenameMI);
+            }));
+            rename.plain.push_back(timed([&] { bench.PlainRename(); }));
         }
 
         // v2 to v1 on files without a block
         if (wanted("tov1")) {
-        bench.StripV1();
-        MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
-        SelectAll();
-        toV1.window.push_back(timed([] { MainForm->CreateID3v1Click(MainForm->CreateID3v1); }));
-        if (!bench.AllEndInBlocks())
-            std::fprintf(stderr, "bench_batch: v2 to v1 left files without a block\n");
-        bench.StripV1();
-        toV1.plain.push_back(timed([&] { bench.PlainAppend(); }));
-        bench.Make(true);
+            bench.StripV1();
+            MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI);
+            SelectAll();
+            toV1.window.push_back(timed([] { MainForm->CreateID3v1Click(MainForm->CreateID3v1); }));
+            if (!bench.AllEndInBlocks())
+                std::fprintf(stderr, "bench_batch: v2 to v1 left files without a block\n");
+            bench.StripV1();
+            toV1.plain.push_back(timed([&] { bench.PlainAppend(); }));
+            bench.Make(true);
         }
 
         // export and Refresh
         if (wanted("export")) {
-        SelectAll();
-        exporting.window.push_back(timed([] { MainForm->WriteID3Click(MainForm->WriteID3v2); }));
-        exporting.plain.push_back(timed([&] { bench.PlainExport(out); }));
+            SelectAll();
+            exporting.window.push_back(timed([] { MainForm->WriteID3Click(MainForm->WriteID3v2); }));
+            exporting.plain.push_back(timed([&] { bench.PlainExport(out); }));
         }
         if (wanted("refresh")) {
-        refresh.window.push_back(timed([] { MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI); }));
-        refresh.plain.push_back(timed([&] { bench.PlainRefresh(); }));
+            refresh.window.push_back(timed([] { MainForm->RefreshTagsMIClick(MainForm->RefreshTagsMI); }));
+            refresh.plain.push_back(timed([&] { bench.PlainRefresh(); }));
         }
     }
 
@@ -460,7 +461,8 @@ int Run(int argc, char** argv, int count, int runs, const std::string& only)
         if (row == &inPlace && !growing.window.empty())
             Print(growing, " (a)", " (b)");
     }
-    std::printf("  (a) copy, fsync, rename, folder fsync per file; (b) all copies, one syncfs, renames, one folder fsync\n");
+    std::printf(
+        "  (a) copy, fsync, rename, folder fsync per file; (b) all copies, one syncfs, renames, one folder fsync\n");
     if (boxes != 0)
         std::printf("  %d message boxes were shown: some command failed\n", boxes);
 

@@ -34,14 +34,14 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,18 +52,19 @@ constexpr int Runs = 5;
 // format.
 QByteArray SettingsText(int filters)
 {
-    QString out = QStringLiteral("; Settings of the current user, one [key] per registry key\n"
-                                 "[Software\\Orvel Software\\Quillin MP3]\n");
-    for (const char* name : {"ImpFilters", "RenFilters", "AutoAdvanceSave", "AutoAdvanceDelete",
-                             "AutoAdvanceRename", "EndBeep", "SaveWindowPos", "ShowGridLines", "PadTrack",
-                             "CapitalizeFirst", "CollapseRepeatedImport", "LowercaseAll",
-                             "CollapseRepeatedRename", "ConfirmOnRename", "SaveOnRen", "IgnoreID3",
-                             "UseImport"})
+    QString out = QStringLiteral(
+        "; Settings of the current user, one [key] per registry key\n"
+        "[Software\\Orvel Software\\Quillin MP3]\n");
+    for (const char* name :
+         {"ImpFilters", "RenFilters", "AutoAdvanceSave", "AutoAdvanceDelete", "AutoAdvanceRename", "EndBeep",
+          "SaveWindowPos", "ShowGridLines", "PadTrack", "CapitalizeFirst", "CollapseRepeatedImport", "LowercaseAll",
+          "CollapseRepeatedRename", "ConfirmOnRename", "SaveOnRen", "IgnoreID3", "UseImport"})
         out += QStringLiteral("\"%1\"=dword:00000001\n").arg(QLatin1String(name));
-    out += QStringLiteral("\"DefaultPicker\"=sz:\"\"\n\"DefaultBrowse\"=sz:\"\"\n"
-                          "\"ImportCB\"=sz:\"$ARTIST-$TITLE\"\n\"RenScheme\"=sz:\"$TRACK - $TITLE\"\n"
-                          "\"WinLeft\"=dword:00000020\n\"WinTop\"=dword:00000010\n"
-                          "\"WinWidth\"=dword:00000302\n\"WinHeight\"=dword:00000235\n");
+    out += QStringLiteral(
+        "\"DefaultPicker\"=sz:\"\"\n\"DefaultBrowse\"=sz:\"\"\n"
+        "\"ImportCB\"=sz:\"$ARTIST-$TITLE\"\n\"RenScheme\"=sz:\"$TRACK - $TITLE\"\n"
+        "\"WinLeft\"=dword:00000020\n\"WinTop\"=dword:00000010\n"
+        "\"WinWidth\"=dword:00000302\n\"WinHeight\"=dword:00000235\n");
     out += QStringLiteral("[Software\\Orvel Software\\Quillin MP3\\Filters]\n");
     for (int i = 0; i < filters; ++i) {
         // Distinct source characters from the CJK block, each to "_".
@@ -180,9 +181,9 @@ bool Measure(const std::string& mode, const std::string& config, Figure& figure)
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0
-           && std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &figure.start, &figure.base, &figure.save,
-                          &figure.close, &figure.entries) == 5;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &figure.start, &figure.base, &figure.save, &figure.close,
+                       &figure.entries) == 5;
 }
 
 // Writes the settings file afresh before every run: the runs save into it.
@@ -249,21 +250,20 @@ int main(int argc, char** argv)
     if (config.empty())
         return 1;
     std::printf("median of %d fresh processes per figure; times in seconds\n", Runs);
-    std::printf("%7s %8s %8s %11s %9s %8s %8s\n", "filters", "start", "base", "start-base", "parse", "save",
-                "close");
+    std::printf("%7s %8s %8s %11s %9s %8s %8s\n", "filters", "start", "base", "start-base", "parse", "save", "close");
     int status = 0;
     std::vector<std::pair<int, double>> starts, parses;
     for (int n : counts) {
         Figure start, parse;
-        if (!MeasureMedian("start", config, n, start) || start.entries != n
-            || !MeasureMedian("parse", config, n, parse)) {
+        if (!MeasureMedian("start", config, n, start) || start.entries != n ||
+            !MeasureMedian("parse", config, n, parse)) {
             std::fprintf(stderr, "bench_settings: the run for %d filters failed (%d entries shown)\n", n,
                          start.entries);
             status = 1;
             break;
         }
-        std::printf("%7d %8.3f %8.3f %11.4f %9.4f %8.3f %8.3f\n", n, start.start, start.base,
-                    start.start - start.base, parse.start, start.save, start.close);
+        std::printf("%7d %8.3f %8.3f %11.4f %9.4f %8.3f %8.3f\n", n, start.start, start.base, start.start - start.base,
+                    parse.start, start.save, start.close);
         std::fflush(stdout);
         starts.emplace_back(n, start.start - start.base);
         parses.emplace_back(n, parse.start);

@@ -31,8 +31,8 @@ TEST(AboutFormTest, ShowsTheProgramsNameMakerAndPictureInAFixedDialog)
     EXPECT_EQ(about.WebsiteText->cursor().shape(), Qt::PointingHandCursor);
 
     // Every text fits its label at the font the window shows it with.
-    for (QLabel* label : {about.QuillinLogo, about.VersionTxt, about.DescTxt, about.CopyrightTxt,
-                          about.IconText, about.WebsiteText})
+    for (QLabel* label :
+         {about.QuillinLogo, about.VersionTxt, about.DescTxt, about.CopyrightTxt, about.IconText, about.WebsiteText})
         EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
 }
 

@@ -119,8 +119,8 @@ TEST_F(AccessibilityTest, EveryControlIsNamedByWhatTheScreenShowsOnceInItsWindow
     ASSERT_TRUE(PickerForm->DirList->SetDirectory(QDir(QString::fromStdString(files.Path())).canonicalPath()));
     PickerForm->AddAllClick(PickerForm->AddAll);
 
-    const QList<TForm*> windows = {MainForm, FileInfoForm, FiltersForm, LoadingForm,
-                                   AboutForm, PickerForm, OptionsForm};
+    const QList<TForm*> windows = {MainForm,  FileInfoForm, FiltersForm, LoadingForm,
+                                   AboutForm, PickerForm,   OptionsForm};
     for (TForm* window : windows) {
         SCOPED_TRACE(window->objectName().toStdString());
         QAccessibleInterface* own = Of(window);
@@ -160,9 +160,8 @@ TEST_F(AccessibilityTest, EveryControlIsNamedByWhatTheScreenShowsOnceInItsWindow
             if (name == objectName) {
                 EXPECT_EQ(shown, objectName);
             }
-            EXPECT_FALSE(ownerOfName.contains(name))
-                << name.toStdString() << " names " << objectName.toStdString() << " and "
-                << ownerOfName.value(name).toStdString();
+            EXPECT_FALSE(ownerOfName.contains(name)) << name.toStdString() << " names " << objectName.toStdString()
+                                                     << " and " << ownerOfName.value(name).toStdString();
             ownerOfName.insert(name, objectName);
         }
         EXPECT_GT(controls, 2);
@@ -187,9 +186,9 @@ TEST_F(AccessibilityTest, ComboBoxesExposeWhatTheyShowUnderTheirOwnName)
     Select({0});
     ASSERT_EQ(MainForm->Genre->currentText(), QStringLiteral("Rock"));
 
-    const QList<QComboBox*> combos = {MainForm->Year,      MainForm->Genre,       MainForm->YearV2,
-                                     MainForm->GenreV2,   MainForm->RenScheme,   MainForm->ImportCB,
-                                     PickerForm->DriveList, PickerForm->Filter};
+    const QList<QComboBox*> combos = {MainForm->Year,        MainForm->Genre,     MainForm->YearV2,
+                                      MainForm->GenreV2,     MainForm->RenScheme, MainForm->ImportCB,
+                                      PickerForm->DriveList, PickerForm->Filter};
     for (QComboBox* box : combos) {
         SCOPED_TRACE(box->objectName().toStdString());
         QAccessibleInterface* iface = Of(box);
@@ -324,8 +323,8 @@ TEST_F(AccessibilityTest, TheListsPopUpMenuIsReachedFromTheWindowWhileItIsShown)
     EXPECT_FALSE(Reached(MainForm).contains(MainForm->MP3Options));
 
     // The menus of the menu bar go by their titles.
-    for (QMenu* bar : {MainForm->FileMenu, MainForm->EditMenu, MainForm->ToolsMenu, MainForm->HelpMenu,
-                       MainForm->OptionsMenu})
+    for (QMenu* bar :
+         {MainForm->FileMenu, MainForm->EditMenu, MainForm->ToolsMenu, MainForm->HelpMenu, MainForm->OptionsMenu})
         EXPECT_EQ(NameOf(bar), Shown(bar->title()));
 }
 

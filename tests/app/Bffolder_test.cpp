@@ -12,8 +12,14 @@
 
 // Readable failures.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -89,7 +95,8 @@ TEST(Bffolder, OptionsAreGatedByTheShellVersion)
         {std::make_pair(4u, 71u), 0x00040047, mainWindow, 0x0004},
         {std::nullopt, 0, mainWindow, 0x0004},
         {std::make_pair(5u, 0u), 0x00050000, newUi, 0x0050},
-        {std::make_pair(4u, 71u), 0x00040047, TBffolderOptions{bffValidate, bffBrowseIncludeFiles, bffReturnOnlyFSDirs}, 0x4021},
+        {std::make_pair(4u, 71u), 0x00040047, TBffolderOptions{bffValidate, bffBrowseIncludeFiles, bffReturnOnlyFSDirs},
+         0x4021},
         {std::make_pair(4u, 70u), 0x00040046, TBffolderOptions{bffValidate, bffReturnOnlyFSDirs}, 0x0001},
     };
     for (const Case& c : cases) {
@@ -131,8 +138,9 @@ TEST(Bffolder, InitialPropertiesAndTheCallbackSteps)
     EXPECT_EQ(dialog.info.hwndOwner, nullptr);
     // An empty caption takes the dialog's own title, and the status text
     // goes out also when empty.
-    EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("SetWindowText:Browse For Folder"), QStringLiteral("SetStatusText:"), QStringLiteral("SetSelection:") + music,
-                                       QStringLiteral("EnableOK:0")}));
+    EXPECT_EQ(dialog.log,
+              (QStringList{QStringLiteral("SetWindowText:Browse For Folder"), QStringLiteral("SetStatusText:"),
+                           QStringLiteral("SetSelection:") + music, QStringLiteral("EnableOK:0")}));
     EXPECT_EQ(browser.DialogHandle(), nullptr);
 }
 
@@ -150,7 +158,11 @@ TEST(Bffolder, RootChoice)
 
     ScratchDir dir;
     const QString folder = QString::fromStdString(dir.Path());
-    struct Case { TBffRootDir root; QString selected; std::optional<QString> expected; };
+    struct Case {
+        TBffRootDir root;
+        QString selected;
+        std::optional<QString> expected;
+    };
     const Case cases[] = {
         {rdDesktop, folder, std::nullopt},
         {rdUseSelectedDir, QString(), std::nullopt},
@@ -158,7 +170,7 @@ TEST(Bffolder, RootChoice)
         {rdUseSelectedDir, folder + QStringLiteral("/missing"), std::nullopt},
         {rdUseSelectedDir, folder, folder},
         {rdProfile, QString(), QDir::homePath()},
-        {rdControlPanel, QString(), std::nullopt},   // no such place here: the desktop
+        {rdControlPanel, QString(), std::nullopt},  // no such place here: the desktop
     };
     for (const Case& c : cases) {
         TBffolder browser;
@@ -166,7 +178,8 @@ TEST(Bffolder, RootChoice)
         browser.SetSelectedDir(c.selected);
         BrowseScope dialog(Cancel);
         browser.Execute();
-        ASSERT_EQ(dialog.info.pidlRoot.has_value(), c.expected.has_value()) << c.root << " " << c.selected.toStdString();
+        ASSERT_EQ(dialog.info.pidlRoot.has_value(), c.expected.has_value())
+            << c.root << " " << c.selected.toStdString();
         if (c.expected) {
             EXPECT_EQ(dialog.info.pidlRoot->Path, *c.expected);
         }
@@ -184,10 +197,11 @@ TEST(Bffolder, ChosenFolderCancelAndItemsWithoutPath)
     }
     EXPECT_EQ(browser.SelectedDir(), QStringLiteral("/start/"));
     {
-        BrowseScope dialog([](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QStringLiteral("/music/")}); });
+        BrowseScope dialog(
+            [](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{QStringLiteral("/music/")}); });
         EXPECT_TRUE(browser.Execute());
     }
-    EXPECT_EQ(browser.SelectedDir(), QStringLiteral("/music/"));   // as chosen, untrimmed
+    EXPECT_EQ(browser.SelectedDir(), QStringLiteral("/music/"));  // as chosen, untrimmed
     {
         BrowseScope dialog([](BrowseDialog&) { return std::optional<ShellItem>(ShellItem{}); });
         EXPECT_TRUE(browser.Execute());
@@ -197,10 +211,17 @@ TEST(Bffolder, ChosenFolderCancelAndItemsWithoutPath)
 
 TEST(Bffolder, SelectedDirTrimsOnlyALongerDrivePath)
 {
-    struct Case { const char* given; const char* stored; };
+    struct Case {
+        const char* given;
+        const char* stored;
+    };
     const Case cases[] = {
-        {"C:\\Music\\", "C:\\Music"}, {"C:\\", "C:\\"}, {"\\\\server\\share\\", "\\\\server\\share\\"},
-        {"Music\\", "Music\\"}, {"/home/user/Music/", "/home/user/Music/"}, {"", ""},
+        {"C:\\Music\\", "C:\\Music"},
+        {"C:\\", "C:\\"},
+        {"\\\\server\\share\\", "\\\\server\\share\\"},
+        {"Music\\", "Music\\"},
+        {"/home/user/Music/", "/home/user/Music/"},
+        {"", ""},
     };
     TBffolder browser;
     for (const Case& c : cases) {
@@ -226,10 +247,10 @@ TEST(Bffolder, CaptionSticksAndSettersActOnlyOnAnOpenDialog)
             return std::nullopt;
         });
         fresh.Execute();
-        EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("SetWindowText:Browse For Folder"),
-                                           QStringLiteral("SetStatusText:"), QStringLiteral("EnableOK:1"),
-                                           QStringLiteral("SetStatusText:Reading..."), QStringLiteral("EnableOK:0"),
-                                           QStringLiteral("SetSelection:") + folder}));
+        EXPECT_EQ(dialog.log,
+                  (QStringList{QStringLiteral("SetWindowText:Browse For Folder"), QStringLiteral("SetStatusText:"),
+                               QStringLiteral("EnableOK:1"), QStringLiteral("SetStatusText:Reading..."),
+                               QStringLiteral("EnableOK:0"), QStringLiteral("SetSelection:") + folder}));
     }
     // The dialog's own title stuck and an empty caption cannot clear it.
     EXPECT_EQ(fresh.GetCaption(), QStringLiteral("Browse For Folder"));
@@ -281,7 +302,10 @@ TEST(Bffolder, SelectionChangesAndValidation)
     ShellVersionScope old(std::make_pair(4u, 0u));
     TBffolder oldBrowser;
     int raised = 0;
-    oldBrowser.OnValidateFailed = [&](TBffolder*, const QString&, bool& cont) { ++raised; cont = true; };
+    oldBrowser.OnValidateFailed = [&](TBffolder*, const QString&, bool& cont) {
+        ++raised;
+        cont = true;
+    };
     int answer = -1;
     const QString typed = QStringLiteral("x");
     {

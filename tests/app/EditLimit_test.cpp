@@ -57,7 +57,7 @@ TEST_F(PanelLimitTest, AnImportedTrackIsSavedWhole)
 
 TEST_F(PanelLimitTest, ALongImportedValueReachesTheRenameSchemeWhole)
 {
-    MainForm->ID3v2CB->setChecked(false);   // the name comes from the ID3v1 panel
+    MainForm->ID3v2CB->setChecked(false);  // the name comes from the ID3v1 panel
     MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST - $TITLE"));
     MainForm->RenScheme->setEditText(QStringLiteral("$TITLE [$ARTIST]"));
     const QString title = QStringLiteral("A Title Well Beyond Thirty Characters");
@@ -73,7 +73,7 @@ TEST_F(PanelLimitTest, TypingStopsAtEachFieldsLimit)
     const QString letters = QString(120, QLatin1Char('a'));
     const QString digits = QStringLiteral("1234567890");
     const struct {
-        QWidget* field;   // where the keys go: the edit, or the combo box that owns one
+        QWidget* field;  // where the keys go: the edit, or the combo box that owns one
         QLineEdit* edit;
         QString typed;
         int limit;
@@ -95,7 +95,7 @@ TEST_F(PanelLimitTest, TypingStopsAtEachFieldsLimit)
         c.field->setFocus();
         QTest::keyClicks(c.field, c.typed);
         EXPECT_EQ(c.edit->text(), c.typed.left(c.limit)) << name;
-        EXPECT_EQ(c.edit->maxLength(), 32767) << name;   // Qt's own limit would cut the program's texts
+        EXPECT_EQ(c.edit->maxLength(), 32767) << name;  // Qt's own limit would cut the program's texts
     }
 }
 

@@ -38,8 +38,8 @@ Bytes Frames(const Bytes& header, int count, int frameSize)
 Bytes V2Tag(int area, const std::string& title = "Hello")
 {
     const int size = area - 10;
-    const Bytes header = B("ID3") + B({3, 0, 0, (size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F,
-                                       size & 0x7F});
+    const Bytes header = B("ID3") +
+                         B({3, 0, 0, (size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F});
     const int body = static_cast<int>(title.size()) + 1;
     const Bytes frame = B("TIT2") + B({0, 0, 0, body, 0, 0, 0}) + B(title);
     return header + frame + Zeros(area - header.size() - frame.size());
@@ -57,9 +57,8 @@ QStringList Report()
     QStringList texts;
     for (QLabel* label : {FileInfoForm->Bytes, FileInfoForm->Sync, FileInfoForm->ID3v1, FileInfoForm->ID3v2,
                           FileInfoForm->ID3v2Size, FileInfoForm->Type, FileInfoForm->Bitrate, FileInfoForm->Freq,
-                          FileInfoForm->Audio, FileInfoForm->Length, FileInfoForm->FrameSize,
-                          FileInfoForm->NumFrames, FileInfoForm->CRC, FileInfoForm->Copyright,
-                          FileInfoForm->Original, FileInfoForm->Emphasis})
+                          FileInfoForm->Audio, FileInfoForm->Length, FileInfoForm->FrameSize, FileInfoForm->NumFrames,
+                          FileInfoForm->CRC, FileInfoForm->Copyright, FileInfoForm->Original, FileInfoForm->Emphasis})
         texts << label->text();
     return texts;
 }
@@ -181,8 +180,8 @@ TEST_F(FileInfoTest, ReportsAFileWithBothTagsAndAudioRightAfterTheID3v2Tag)
 
     EXPECT_EQ(FileInfoForm->Filename->text(), PathOf("both.mp3"));
     EXPECT_EQ(Report(), (QStringList{"45,924 bytes", "4,096 bytes", "Yes", "Yes", "4,096 bytes", "MPEG-1 Layer III",
-                                     "128 kbps", "44,100 Hz", "Joint Stereo", "0:03", "417 bytes", "~100 frames",
-                                     "No", "No", "Yes", "None"}));
+                                     "128 kbps", "44,100 Hz", "Joint Stereo", "0:03", "417 bytes", "~100 frames", "No",
+                                     "No", "Yes", "None"}));
     // The audio starts where the tag ends: nothing to point out.
     EXPECT_FALSE(ShownInRed(FileInfoForm->Sync));
     EXPECT_FALSE(ShownInRed(FileInfoForm->ID3v2Size));
@@ -207,24 +206,28 @@ TEST_F(FileInfoTest, ReportsEachHeaderFieldAndPointsOutAudioThatDoesNotStartAtTh
     const Case cases[] = {
         // MPEG-2 Layer III, 64 kbps, 22050 Hz, dual channel, CCITT emphasis,
         // after 100 stray bytes and without an ID3v2 tag.
-        {"late.mp3", Zeros(100) + Frames(B({0xFF, 0xF3, 0x80, 0x83}), 20, 208),
+        {"late.mp3",
+         Zeros(100) + Frames(B({0xFF, 0xF3, 0x80, 0x83}), 20, 208),
          {"4,260 bytes", "100 bytes", "No", "No", "NA", "MPEG-2 Layer III", "64 kbps", "22,050 Hz", "Dual Channel",
           "0:01", "208 bytes", "~20 frames", "No", "No", "No", "CCITT j.17"},
          true},
         // MPEG-1 Layer III with a CRC, mono, copyrighted, a copy, 50/15 ms,
         // from the very first byte of a file without tags; a name beyond ASCII.
-        {"Bj\xC3\xB6rk \xE2\x80\x93 crc.mp3", Frames(B({0xFF, 0xFA, 0x90, 0xC9}), 10, 417),
+        {"Bj\xC3\xB6rk \xE2\x80\x93 crc.mp3",
+         Frames(B({0xFF, 0xFA, 0x90, 0xC9}), 10, 417),
          {"4,170 bytes", "0 bytes", "No", "No", "NA", "MPEG-1 Layer III", "128 kbps", "44,100 Hz", "Mono", "0:01",
           "417 bytes", "~10 frames", "Yes", "Yes", "No", "50/15 ms"},
          false},
         // An ID3v2 tag with padding the audio does not follow at once.
-        {"gap.mp3", V2Tag(2048) + Zeros(16) + Frames(Mpeg1Header, 4, 417),
+        {"gap.mp3",
+         V2Tag(2048) + Zeros(16) + Frames(Mpeg1Header, 4, 417),
          {"3,732 bytes", "2,064 bytes", "No", "Yes", "2,048 bytes", "MPEG-1 Layer III", "128 kbps", "44,100 Hz",
           "Joint Stereo", "0:01", "417 bytes", "~4 frames", "No", "No", "Yes", "None"},
          true},
         // MPEG-2.5 Layer II: a layer and version of their own names, and
         // the lower sample rates' bit-rate row (index 4 is 32 kbps).
-        {"mpeg25.mp2", V2Tag(2048) + Frames(B({0xFF, 0xE5, 0x40, 0x00}), 3, 417),
+        {"mpeg25.mp2",
+         V2Tag(2048) + Frames(B({0xFF, 0xE5, 0x40, 0x00}), 3, 417),
          {"3,299 bytes", "2,048 bytes", "No", "Yes", "2,048 bytes", "MPEG-2.5 Layer II", "32 kbps", "11,025 Hz",
           "Stereo", "0:01", "417 bytes", "~3 frames", "No", "No", "No", "None"},
          false},
@@ -273,9 +276,9 @@ TEST_F(FileInfoTest, ReportsEncodedFilesAsFfprobeReadsThem)
 
 TEST_F(FileInfoTest, ShowsTheTextsForUnknownValuesWithoutAudioOrWithoutAFile)
 {
-    const QStringList unknownAudio = {"unknown bytes", "Unknown", "unknown kbps", "unknown Hz", "Unknown",
-                                      "unknown seconds", "unknown bytes", "Unknown", "Unknown", "Unknown",
-                                      "Unknown", "Unknown"};
+    const QStringList unknownAudio = {"unknown bytes", "Unknown",         "unknown kbps",  "unknown Hz",
+                                      "Unknown",       "unknown seconds", "unknown bytes", "Unknown",
+                                      "Unknown",       "Unknown",         "Unknown",       "Unknown"};
     auto withAudioUnknown = [&unknownAudio](const QStringList& head) {
         QStringList texts = head.mid(0, 1);
         texts << unknownAudio.first() << head.mid(1) << unknownAudio.mid(1);
@@ -349,8 +352,8 @@ TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
     QList<QString> problems;
     OpenFileInfo([&] {
         const Step steps[] = {
-            {FileInfoForm->PreviousBtn, 2, "three.mp3", "3,299 bytes", "Third"},   // up from the first row
-            {FileInfoForm->NextBtn, 0, "one.mp3", "2,465 bytes", "First"},         // down from the last row
+            {FileInfoForm->PreviousBtn, 2, "three.mp3", "3,299 bytes", "Third"},  // up from the first row
+            {FileInfoForm->NextBtn, 0, "one.mp3", "2,465 bytes", "First"},        // down from the last row
             {FileInfoForm->NextBtn, 1, "two.mp3", "2,882 bytes", "Second"},
             {FileInfoForm->PreviousBtn, 0, "one.mp3", "2,465 bytes", "First"},
             {FileInfoForm->NextBtn, 1, "two.mp3", "2,882 bytes", "Second"},
@@ -363,7 +366,8 @@ TEST_F(FileInfoTest, PreviousAndNextWrapRoundTheListAndRefillTheOpenWindow)
                 problems << where + QStringLiteral("selection");
             if (list->Focused() != s.row)
                 problems << where + QStringLiteral("focused row");
-            if (FileInfoForm->Filename->text() != PathOf(s.name) || FileInfoForm->Bytes->text() != QLatin1String(s.bytes))
+            if (FileInfoForm->Filename->text() != PathOf(s.name) ||
+                FileInfoForm->Bytes->text() != QLatin1String(s.bytes))
                 problems << where + FileInfoForm->Filename->text() + QLatin1Char(' ') + FileInfoForm->Bytes->text();
             // The main window has loaded the new row into its panels.
             if (MainForm->CurrentItem != s.row || MainForm->TitleV2->text() != QLatin1String(s.title))
@@ -391,7 +395,7 @@ TEST_F(FileInfoTest, WithoutAnotherRowToStepToPreviousAndNextChangeNothing)
     bool stillSelected = false;
     QString filename;
     OpenFileInfo([&] {
-        FileInfoForm->Filename->setText(QStringLiteral("marker"));   // a refill would overwrite it
+        FileInfoForm->Filename->setText(QStringLiteral("marker"));  // a refill would overwrite it
         FileInfoForm->PreviousBtn->click();
         FileInfoForm->NextBtn->click();
         stillSelected = MainForm->FileList->IsSelected(0);
@@ -419,8 +423,9 @@ TEST_F(FileInfoTest, EscClosesWithCancelAndLeavesTheKeyUnhandled)
 {
     AddRow("esc.mp3", Frames(Mpeg1Header, 1, 417));
     SelectOnly(0);
-    OpenFileInfo([] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : FileInfoForm,
-                                      Qt::Key_Escape); });
+    OpenFileInfo([] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : FileInfoForm, Qt::Key_Escape);
+    });
     EXPECT_EQ(FileInfoForm->ModalResult(), mrCancel);
     EXPECT_FALSE(FileInfoForm->isVisible());
 
@@ -458,13 +463,20 @@ TEST_F(FileInfoTest, WindowHasItsCaptionsAndFixedSizeAndRoomForTheLongestTexts)
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     const std::pair<QLabel*, const char*> widest[] = {
-        {form->Bytes, "2,147,483,647 bytes"}, {form->Sync, "2,147,483,647 bytes"},
-        {form->ID3v2Size, "99,999,999 bytes"}, {form->Type, "MPEG-2.5 Layer III"},
-        {form->Bitrate, "unknown kbps"},      {form->Freq, "unknown Hz"},
-        {form->Audio, "Joint Stereo"},        {form->Length, "unknown seconds"},
-        {form->FrameSize, "unknown bytes"},   {form->NumFrames, "~5149960 frames"},
-        {form->CRC, "Unknown"},               {form->Copyright, "Unknown"},
-        {form->Original, "Unknown"},          {form->Emphasis, "CCITT j.17"},
+        {form->Bytes, "2,147,483,647 bytes"},
+        {form->Sync, "2,147,483,647 bytes"},
+        {form->ID3v2Size, "99,999,999 bytes"},
+        {form->Type, "MPEG-2.5 Layer III"},
+        {form->Bitrate, "unknown kbps"},
+        {form->Freq, "unknown Hz"},
+        {form->Audio, "Joint Stereo"},
+        {form->Length, "unknown seconds"},
+        {form->FrameSize, "unknown bytes"},
+        {form->NumFrames, "~5149960 frames"},
+        {form->CRC, "Unknown"},
+        {form->Copyright, "Unknown"},
+        {form->Original, "Unknown"},
+        {form->Emphasis, "CCITT j.17"},
     };
     EXPECT_LT(form->PreviousBtn->x(), form->CloseBtn->x());
     EXPECT_LT(form->CloseBtn->x(), form->NextBtn->x());

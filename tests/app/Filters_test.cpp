@@ -126,18 +126,20 @@ TEST_F(FiltersFormTest, AddBuildsTheEntryOrSaysWhyNot)
     struct Case {
         const char* source;
         const char* replacement;
-        QStringList entriesAfter;   // the whole list after the click
-        const char* message;        // nullptr: nothing shown, edits emptied
+        QStringList entriesAfter;  // the whole list after the click
+        const char* message;       // nullptr: nothing shown, edits emptied
     };
     const Case cases[] = {
-        {"a", "", {"a -> "}, nullptr},                 // five characters: delete every a
+        {"a", "", {"a -> "}, nullptr},  // five characters: delete every a
         {"a", "b", {"a -> ", "a -> b"}, nullptr},
-        {"a", "b", {"a -> ", "a -> b"}, nullptr},      // already there: nothing added, nothing said
+        {"a", "b", {"a -> ", "a -> b"}, nullptr},  // already there: nothing added, nothing said
         {"A", "b", {"a -> ", "a -> b", "A -> b"}, nullptr},
         {"a", "c", {"a -> ", "a -> b", "A -> b", "a -> c"}, nullptr},
         {"\xc3\xa9", "e", {"a -> ", "a -> b", "A -> b", "a -> c", "\xc3\xa9 -> e"}, nullptr},
         {"a", "a", {"a -> ", "a -> b", "A -> b", "a -> c", "\xc3\xa9 -> e"}, "That would be a useless filter!"},
-        {"", "x", {"a -> ", "a -> b", "A -> b", "a -> c", "\xc3\xa9 -> e"},
+        {"",
+         "x",
+         {"a -> ", "a -> b", "A -> b", "a -> c", "\xc3\xa9 -> e"},
          "You must have at least a 'source character' entered!"},
     };
     for (const Column& column : Columns()) {
@@ -167,7 +169,7 @@ TEST_F(FiltersFormTest, RemoveTakesExactlyTheSelectedEntries)
     CreateApplicationForms();
     for (const Column& c : Columns()) {
         c.box->addItems({"1 -> ", "2 -> ", "3 -> ", "4 -> ", "5 -> "});
-        c.remove->click();   // nothing selected: nothing happens
+        c.remove->click();  // nothing selected: nothing happens
         EXPECT_EQ(c.box->count(), 5) << c.name;
         c.box->item(1)->setSelected(true);
         c.box->item(3)->setSelected(true);
@@ -191,7 +193,7 @@ TEST_F(FiltersFormTest, TheEnabledBoxGreysItsColumnButNotItsButtons)
     EXPECT_NE(import.box->palette().color(QPalette::Base), rename.box->palette().color(QPalette::Base));
     EXPECT_TRUE(rename.box->isEnabled());
     import.source->setText(QStringLiteral("x"));
-    import.add->click();   // the buttons still work
+    import.add->click();  // the buttons still work
     EXPECT_EQ(Entries(import.box), QStringList{"x -> "});
 
     for (const Column& c : columns) {
@@ -244,11 +246,11 @@ TEST_F(FiltersFormTest, LoadTakesNamesByPrefixInStoredOrderAndStopsAtABadValue)
     Store(FiltersKey, [](TRegistry& r) {
         r.WriteString(QStringLiteral("Import2"), QStringLiteral("b -> "));
         r.WriteString(QStringLiteral("Rename1"), QStringLiteral("r -> s"));
-        r.WriteString(QStringLiteral("ImportFoo"), QStringLiteral("anything"));   // taken as it is
-        r.WriteString(QStringLiteral("import3"), QStringLiteral("lower case"));   // no prefix: ignored
-        r.WriteString(QStringLiteral("Import1"), QStringLiteral("b -> "));        // duplicates too
+        r.WriteString(QStringLiteral("ImportFoo"), QStringLiteral("anything"));  // taken as it is
+        r.WriteString(QStringLiteral("import3"), QStringLiteral("lower case"));  // no prefix: ignored
+        r.WriteString(QStringLiteral("Import1"), QStringLiteral("b -> "));       // duplicates too
         r.WriteString(QStringLiteral("Misc"), QStringLiteral("ignored"));
-        r.WriteInteger(QStringLiteral("Rename2"), 7);                              // ends the load
+        r.WriteInteger(QStringLiteral("Rename2"), 7);  // ends the load
         r.WriteString(QStringLiteral("Import9"), QStringLiteral("never read"));
     });
     CreateApplicationForms();
@@ -269,7 +271,7 @@ TEST_F(FiltersFormTest, EscClosesAndSavesAsTheCloseButtonDoes)
     EXPECT_TRUE(focusOnClose);
     EXPECT_FALSE(FiltersForm->isVisible());
     EXPECT_EQ(StoredNames(FiltersKey), QStringList{"Rename1"});
-    EXPECT_EQ(Entries(FiltersForm->RenameFilterBox), QStringList{"? -> "});   // the window keeps them
+    EXPECT_EQ(Entries(FiltersForm->RenameFilterBox), QStringList{"? -> "});  // the window keeps them
 
     // Any other key goes on to the control as usual.
     WhileShown([] {

@@ -14,9 +14,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include <string>
 #include <sys/stat.h>
 #include <utime.h>
+#include <string>
 
 namespace {
 
@@ -51,7 +51,8 @@ Bytes TitleFrame(int encoding, const std::string& text)
 Bytes V2Tag(const Bytes& frames)
 {
     const size_t n = frames.size();
-    return B("ID3") + B({3, 0, 0, int(n >> 21) & 0x7F, int(n >> 14) & 0x7F, int(n >> 7) & 0x7F, int(n) & 0x7F}) + frames;
+    return B("ID3") + B({3, 0, 0, int(n >> 21) & 0x7F, int(n >> 14) & 0x7F, int(n >> 7) & 0x7F, int(n) & 0x7F}) +
+           frames;
 }
 
 Bytes V1Block(const std::string& title)
@@ -106,7 +107,7 @@ protected:
     QString Sub(int row, TFileColumn role) const { return MainForm->FileList->SubItem(row, MainForm->ColumnMap[role]); }
 
     ScratchDir dir;
-    QString root;   // the scratch folder's real path, ending in "/"
+    QString root;  // the scratch folder's real path, ending in "/"
     QStringList boxes;
 
 private:
@@ -122,7 +123,7 @@ TEST_F(LoadingTest, WindowHasItsCaptionsAndGaugeAndStaysQuietWhileAdding)
     TLoadingForm* w = LoadingForm;
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Please Wait..."));
     EXPECT_EQ(w->size(), QSize(203, 110));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());   // a dialog border: no resizing
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());  // a dialog border: no resizing
     EXPECT_EQ(w->Label1->text(), QStringLiteral("Reading..."));
     EXPECT_EQ(w->Label1->font().pixelSize(), 19);
     EXPECT_EQ(w->ProgressBar->size(), QSize(169, 20));
@@ -191,15 +192,15 @@ TEST_F(LoadingTest, RowsShowTheFilesTagsAudioSizeDateAndFolder)
         const char* v2;
         QString title;
     };
-    const Bytes audio = Audio(3);   // 1251 bytes
+    const Bytes audio = Audio(3);  // 1251 bytes
     const Case cases[] = {
         {"both.mp3", V2Tag(TitleFrame(0, "Two")) + audio + V1Block("One"), tgBothTags, "Y", "Y", "Two"},
         {"v1.mp3", audio + V1Block("One"), tgV1Only, "Y", "", "One"},
         {"v2.mp3", V2Tag(TitleFrame(0, "Caf\xE9")) + audio, tgV2Only, "", "Y", QStringLiteral("Café")},
         {"utf8.mp3", V2Tag(TitleFrame(3, "Caf\xC3\xA9")) + audio, tgV2Only, "", "Y", QStringLiteral("Café")},
         // the ID3v1 title is not used while there is an ID3v2 tag
-        {"notitle.mp3", V2Tag(B("TALB") + BigEndian(2) + B({0, 0, 0, 'A'})) + audio + V1Block("One"),
-         tgBothTags, "Y", "Y", ""},
+        {"notitle.mp3", V2Tag(B("TALB") + BigEndian(2) + B({0, 0, 0, 'A'})) + audio + V1Block("One"), tgBothTags, "Y",
+         "Y", ""},
         {"none.mp3", audio, tgNoTags, "", "", ""},
     };
     for (const Case& c : cases) {
@@ -219,13 +220,13 @@ TEST_F(LoadingTest, RowsShowTheFilesTagsAudioSizeDateAndFolder)
         EXPECT_EQ(Sub(row, fcBitrate), QStringLiteral("128"));
         const QString path = root + QString::fromLatin1(c.name);
         EXPECT_EQ(Sub(row, fcSize), QLocale().toString(QFileInfo(path).size()));
-        EXPECT_EQ(Sub(row, fcLength), QStringLiteral("0:01"));   // 3 frames, rounded up
+        EXPECT_EQ(Sub(row, fcLength), QStringLiteral("0:01"));  // 3 frames, rounded up
         EXPECT_EQ(Sub(row, fcModified), DateTimeToStr(FileDateToDateTime(FileAge(path))));
         EXPECT_EQ(Sub(row, fcModifiedTS), QString::number(FileAge(path)));
         EXPECT_EQ(Sub(row, fcDirectory), root);
         EXPECT_EQ(Sub(row, fcOriginalName), QString::fromLatin1(c.name));
     }
-    EXPECT_EQ(Sub(0, fcSize), QStringLiteral("1,403"));   // tag 24, audio 1251, block 128
+    EXPECT_EQ(Sub(0, fcSize), QStringLiteral("1,403"));  // tag 24, audio 1251, block 128
     QLocale::setDefault(QLocale::system());
 }
 
@@ -265,7 +266,7 @@ TEST_F(LoadingTest, FilesThatCannotBeReadOrDatedStillGetWholeRows)
     WriteMp3(P("a.mp3"));
     WriteMp3(P("b-1975.mp3"));
     WriteMp3(P("c.mp3"));
-    const utimbuf old{157766400, 157766400};   // 1975-01-01
+    const utimbuf old{157766400, 157766400};  // 1975-01-01
     ASSERT_EQ(::utime(P("b-1975.mp3").c_str(), &old), 0);
 
     LoadingForm->ResetProgress(100, false);
@@ -298,22 +299,26 @@ TEST_F(LoadingTest, FolderScanAddsMatchingFilesDepthFirstAndSkipsHiddenFolders)
     Mkdir("a-sub");
     Mkdir(".hidden");
     Mkdir("readonly");
-    Mkdir("folder.mp3");   // a folder that matches the mask is entered, not listed
-    for (const char* name : {"Top.MP3", "low.mp2", "x.Mpg", ".dot.mp3", "notes.txt", "song.mp3.bak",
-                             "B-sub/in-b.mp3", "B-sub/deeper/deep.MP3", "a-sub/in-a.mp3",
-                             ".hidden/secret.mp3", "readonly/ro.mp3", "folder.mp3/inside.mp3"})
+    Mkdir("folder.mp3");  // a folder that matches the mask is entered, not listed
+    for (const char* name :
+         {"Top.MP3", "low.mp2", "x.Mpg", ".dot.mp3", "notes.txt", "song.mp3.bak", "B-sub/in-b.mp3",
+          "B-sub/deeper/deep.MP3", "a-sub/in-a.mp3", ".hidden/secret.mp3", "readonly/ro.mp3", "folder.mp3/inside.mp3"})
         WriteMp3(P(name));
     ::chmod(P("readonly").c_str(), 0555);
-    ::symlink("..", P("B-sub/deeper/up").c_str());   // leads back to B-sub
-    ::symlink(P("a-sub").c_str(), P("c-link").c_str());   // a link to a folder is a folder
+    ::symlink("..", P("B-sub/deeper/up").c_str());       // leads back to B-sub
+    ::symlink(P("a-sub").c_str(), P("c-link").c_str());  // a link to a folder is a folder
     ::symlink(P("nowhere").c_str(), P("d-dangling").c_str());
 
     LoadingForm->ResetProgress(100, false);
-    LoadingForm->ScanDirectory(root.chopped(1), TLoadingForm::ScanMask);   // no closing "/"
+    LoadingForm->ScanDirectory(root.chopped(1), TLoadingForm::ScanMask);  // no closing "/"
     const QStringList expected = {
-        "|.dot.mp3", "|low.mp2", "|Top.MP3", "|x.Mpg",
+        "|.dot.mp3",
+        "|low.mp2",
+        "|Top.MP3",
+        "|x.Mpg",
         "a-sub/|in-a.mp3",
-        "B-sub/|in-b.mp3", "B-sub/deeper/|deep.MP3",
+        "B-sub/|in-b.mp3",
+        "B-sub/deeper/|deep.MP3",
         "c-link/|in-a.mp3",
         "folder.mp3/|inside.mp3",
         "readonly/|ro.mp3",
@@ -333,7 +338,7 @@ TEST_F(LoadingTest, FolderScanOfMoreThan300FilesWrapsTheBar)
     LoadingForm->ResetProgress(100, false);
     LoadingForm->ScanDirectory(root, TLoadingForm::ScanMask);
     EXPECT_EQ(MainForm->FileList->Count(), 302);
-    EXPECT_EQ(LoadingForm->ProgressBar->Progress(), 2);   // 0 .. 299, then 0, 1, 2
+    EXPECT_EQ(LoadingForm->ProgressBar->Progress(), 2);  // 0 .. 299, then 0, 1, 2
     EXPECT_FALSE(LoadingForm->ProgressBar->ShowText());
 }
 
@@ -346,8 +351,8 @@ TEST_F(LoadingTest, DroppedFilesAreTakenByTheirLastThreeCharacters)
         bool accepted;
     };
     const Case cases[] = {
-        {"Song.MP3", true}, {"a.mp2", true}, {"notes.tag", true}, {"old.ID1", true},
-        {"x.id2", true},    {"songmp3", true},                    // no dot needed
+        {"Song.MP3", true},    {"a.mp2", true},         {"notes.tag", true},
+        {"old.ID1", true},     {"x.id2", true},         {"songmp3", true},  // no dot needed
         {"readme.txt", false}, {"song.mp3.bak", false}, {"mp3", true},
     };
     QStringList paths;
@@ -363,7 +368,7 @@ TEST_F(LoadingTest, DroppedFilesAreTakenByTheirLastThreeCharacters)
     LoadingForm->AddDroppedFiles(message);
 
     EXPECT_EQ(Rows(), expected);
-    EXPECT_EQ(message.Drop, nullptr);   // released
+    EXPECT_EQ(message.Drop, nullptr);  // released
     EXPECT_FALSE(LoadingForm->isVisible());
     // Every path moved the bar, taken or not.
     EXPECT_EQ(LoadingForm->ProgressBar->MaxValue(), static_cast<int>(paths.size()));
@@ -374,8 +379,7 @@ TEST_F(LoadingTest, DroppedFolderIsScannedAndTheBarReturnsToWhereItStood)
 {
     Mkdir("album");
     Mkdir("album/.hidden");
-    for (const char* name : {"one.mp3", "album/a.mp3", "album/b.MP2", "album/.hidden/h.mp3", "two.mp3",
-                             "three.mp3"})
+    for (const char* name : {"one.mp3", "album/a.mp3", "album/b.MP2", "album/.hidden/h.mp3", "two.mp3", "three.mp3"})
         WriteMp3(P(name));
 
     // One file listed already: dropping it again adds nothing.
@@ -395,8 +399,8 @@ TEST_F(LoadingTest, AFileIsListedOnceUnderTheSameFolderText)
 {
     WriteMp3(P("a.mp3"));
     LoadingForm->AddFile(root, QStringLiteral("a.mp3"));
-    LoadingForm->AddFile(root.chopped(1), QStringLiteral("a.mp3"));   // the separator is added first
-    LoadingForm->AddFile(root, QStringLiteral("A.mp3"));              // names compare exactly
+    LoadingForm->AddFile(root.chopped(1), QStringLiteral("a.mp3"));  // the separator is added first
+    LoadingForm->AddFile(root, QStringLiteral("A.mp3"));             // names compare exactly
     EXPECT_EQ(Rows(), (QStringList{"|a.mp3", "|A.mp3"}));
     EXPECT_TRUE(LoadingForm->IsInFileList(root, QStringLiteral("a.mp3")));
     EXPECT_FALSE(LoadingForm->IsInFileList(root.chopped(1), QStringLiteral("a.mp3")));
@@ -429,7 +433,8 @@ TEST_F(LoadingTest, ATreeWithDuplicatesIsListedOnceInScanOrderAndAgainAfterTheLi
     // Folder texts compare exactly: another spelling of the same folder, or
     // another letter case of a name, is another row.
     LoadingForm->AddFileList({t + "./", t}, {"a.mp3", "A.mp3"});
-    expected << "t/./|a.mp3" << "t/|A.mp3";
+    expected << "t/./|a.mp3"
+             << "t/|A.mp3";
     EXPECT_EQ(Rows(), expected);
 
     // Between runs the list may change (a rename here): the next run sees
@@ -450,7 +455,7 @@ TEST_F(LoadingTest, NewRowsGoToTheEndAfterTheListWasSorted)
     LoadingForm->AddFile(root, QStringLiteral("m.mp3"));
     LoadingForm->AddFile(root, QStringLiteral("z.mp3"));
     MainForm->FileListColumnClick(MainForm->FileList, 0);
-    MainForm->FileListColumnClick(MainForm->FileList, 0);   // descending
+    MainForm->FileListColumnClick(MainForm->FileList, 0);  // descending
     LoadingForm->AddFile(root, QStringLiteral("a.mp3"));
     EXPECT_EQ(Rows(), (QStringList{"|z.mp3", "|m.mp3", "|a.mp3"}));
 }

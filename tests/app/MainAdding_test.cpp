@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <optional>
 #include <sys/stat.h>
+#include <optional>
 
 namespace {
 
@@ -31,8 +31,8 @@ protected:
         previousHandler_ = SetDialogHandler([](const DialogRequest& request) { return request.dismissed; });
         previousBrowse_ = SetBrowseHandler([this](BrowseDialog& dialog) {
             dialog.Open();
-            browsed << dialog.WindowText() + QLatin1Char('|') + dialog.Info().lpszTitle + QLatin1Char('|')
-                           + dialog.Selection();
+            browsed << dialog.WindowText() + QLatin1Char('|') + dialog.Info().lpszTitle + QLatin1Char('|') +
+                           dialog.Selection();
             return answer;
         });
         root = QDir(QString::fromStdString(dir.Path())).canonicalPath() + QLatin1Char('/');
@@ -56,8 +56,7 @@ protected:
     {
         QStringList rows;
         for (int i = 0; i < MainForm->FileList->Count(); ++i)
-            rows << MainForm->GetItemDirectory(i).mid(root.size()) + QLatin1Char('|')
-                        + MainForm->FileList->Caption(i);
+            rows << MainForm->GetItemDirectory(i).mid(root.size()) + QLatin1Char('|') + MainForm->FileList->Caption(i);
         return rows;
     }
 
@@ -66,8 +65,8 @@ protected:
 
     ScratchDir dir;
     QString root;
-    std::optional<ShellItem> answer;   // what the folder browser's user picks
-    QStringList browsed;               // caption|title|starting folder of each browse
+    std::optional<ShellItem> answer;  // what the folder browser's user picks
+    QStringList browsed;              // caption|title|starting folder of each browse
 
 private:
     ScratchDir config_;
@@ -88,8 +87,8 @@ TEST_F(MainAddingTest, AddFilesHandsThePickersFreshChoiceToTheList)
     PickerForm->DirList->SetDirectory(root + "x");
     PickerForm->ShownLbl->setText(QStringLiteral("stale"));
     WhenModal([&] {
-        emptyWhenShown = PickerForm->Selected->count() == 0 && PickerForm->SelectedDirs->isEmpty()
-                         && PickerForm->SelectedLbl->text() == QLatin1String("0 files");
+        emptyWhenShown = PickerForm->Selected->count() == 0 && PickerForm->SelectedDirs->isEmpty() &&
+                         PickerForm->SelectedLbl->text() == QLatin1String("0 files");
         shownLabel = PickerForm->ShownLbl->text();
         PickerForm->DirList->SetDirectory(root + "x");
         PickerForm->AddAll->click();
@@ -99,7 +98,7 @@ TEST_F(MainAddingTest, AddFilesHandsThePickersFreshChoiceToTheList)
     });
     MainForm->AddFileBtn->click();
     EXPECT_TRUE(emptyWhenShown);
-    EXPECT_EQ(shownLabel, QStringLiteral("2 files"));   // counted afresh at the showing
+    EXPECT_EQ(shownLabel, QStringLiteral("2 files"));  // counted afresh at the showing
     EXPECT_EQ(Rows(), (QStringList{"x/|a.mp3", "x/|b.MP3", "x/sub/|c.mp2"}));
     EXPECT_TRUE(MainForm->FileList->isVisible());
     EXPECT_FALSE(LoadingForm->isVisible());
@@ -119,7 +118,7 @@ TEST_F(MainAddingTest, AddFilesHandsThePickersFreshChoiceToTheList)
     int shown = -1;
     WhenModal([&] {
         shown = PickerForm->FileList->count();
-        PickerForm->Done->click();   // with nothing chosen
+        PickerForm->Done->click();  // with nothing chosen
     });
     MainForm->AddFilesMI->trigger();
     EXPECT_EQ(shown, 2);
@@ -130,7 +129,7 @@ TEST_F(MainAddingTest, AddDirectoryScansTheChosenFolderAndRemembersIt)
 {
     struct Case {
         const char* name;
-        std::optional<QString> chosen;   // nothing: Cancel
+        std::optional<QString> chosen;  // nothing: Cancel
         QStringList addedRows;
         QString startsNextAt;
     };

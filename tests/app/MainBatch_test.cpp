@@ -30,7 +30,6 @@
 
 namespace batchtest {
 
-
 // Three MPEG-1 layer III frames, 128 kbit/s at 44.1 kHz, 417 bytes each.
 inline Bytes Audio()
 {
@@ -68,24 +67,25 @@ inline Bytes TextFrame(const std::string& id, const std::string& text)
 inline Bytes CommentFrame(const std::string& text)
 {
     const size_t size = text.size() + 5;
-    return B("COMM") + B({0, 0, static_cast<int>(size >> 8), static_cast<int>(size & 0xFF), 0, 0, 0})
-        + B("eng") + B({0}) + B(text);
+    return B("COMM") + B({0, 0, static_cast<int>(size >> 8), static_cast<int>(size & 0xFF), 0, 0, 0}) + B("eng") +
+           B({0}) + B(text);
 }
 
 // An ID3v2.3 tag around the frames, with some padding.
 inline Bytes V2(const Bytes& frames, size_t padding = 16)
 {
     const size_t size = frames.size() + padding;
-    return B("ID3") + B({3, 0, 0, static_cast<int>((size >> 21) & 0x7F), static_cast<int>((size >> 14) & 0x7F),
-                         static_cast<int>((size >> 7) & 0x7F), static_cast<int>(size & 0x7F)})
-        + frames + Zeros(padding);
+    return B("ID3") +
+           B({3, 0, 0, static_cast<int>((size >> 21) & 0x7F), static_cast<int>((size >> 14) & 0x7F),
+              static_cast<int>((size >> 7) & 0x7F), static_cast<int>(size & 0x7F)}) +
+           frames + Zeros(padding);
 }
 
 // What a file holds, read without the tag engine.
 struct Parsed {
     bool hasV2 = false;
-    std::map<std::string, Bytes> frames;   // frame id -> body
-    Bytes audio;                           // between the tags
+    std::map<std::string, Bytes> frames;  // frame id -> body
+    Bytes audio;                          // between the tags
     bool hasV1 = false;
     Bytes v1;
 };
@@ -101,8 +101,8 @@ inline Parsed Parse(const Bytes& file)
         size_t at = 10;
         while (at + 10 <= start && file[at] != 0) {
             const std::string id(file.begin() + long(at), file.begin() + long(at) + 4);
-            const size_t n = (size_t(file[at + 4]) << 24) | (size_t(file[at + 5]) << 16) | (size_t(file[at + 6]) << 8)
-                | file[at + 7];
+            const size_t n = (size_t(file[at + 4]) << 24) | (size_t(file[at + 5]) << 16) | (size_t(file[at + 6]) << 8) |
+                             file[at + 7];
             p.frames[id] = Bytes(file.begin() + long(at) + 10, file.begin() + long(at + 10 + n));
             at += 10 + n;
         }
@@ -171,7 +171,8 @@ protected:
             const bool yes = answers.empty() ? true : answers.front();
             if (!answers.empty())
                 answers.pop_front();
-            const int at = static_cast<int>(request.buttons.indexOf(yes ? QStringLiteral("&Yes") : QStringLiteral("&No")));
+            const int at =
+                static_cast<int>(request.buttons.indexOf(yes ? QStringLiteral("&Yes") : QStringLiteral("&No")));
             return at >= 0 ? request.results[at] : request.dismissed;
         }
         boxes << request.text;
@@ -262,7 +263,7 @@ TEST_F(BatchTest, ConfirmActionBeepsThenAsksWithTheActionPrefixAndOnlyYesGoesAhe
     EXPECT_TRUE(MainForm->ConfirmAction(QStringLiteral("Do it?\n")));
     answers = {false};
     EXPECT_FALSE(MainForm->ConfirmAction(QStringLiteral("Do it?\n")));
-    answers.clear();   // closed without a button
+    answers.clear();  // closed without a button
     EXPECT_FALSE(MainForm->AskYesNo(QStringLiteral("Plain?")));
 
     EXPECT_EQ(caption, QStringLiteral("Confirm"));
@@ -316,7 +317,7 @@ TEST_F(BatchTest, SaveOfOneRowWritesBothPanelsAndAdvancesUnlessOnTheLastRow)
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(beeps, 0);
 
-    MainForm->SaveBtnClick(MainForm->SaveBtn);   // the last row stays current
+    MainForm->SaveBtnClick(MainForm->SaveBtn);  // the last row stays current
     EXPECT_EQ(SelectedRows(), QList<int>{1});
     EXPECT_EQ(MainForm->CurrentItem, 1);
 }
@@ -338,10 +339,10 @@ TEST_F(BatchTest, SaveOfSeveralRowsImportsTheUntaggedFilesAndEndsOnRowZero)
     MainForm->TitleV2->setText(QStringLiteral("From Panel"));
     MainForm->SaveBtnClick(MainForm->SaveBtn);
 
-    EXPECT_EQ(questions, QStringList{QStringLiteral(
-                             "ACTION:\nSave ID3 tags for ALL selected MP3s based on import scheme?\n"
-                             "  * ID3 tags are being imported (if not found)\n"
-                             "  * Applies to ID3v1 tag\n  * Applies to ID3v2 tag\n")});
+    EXPECT_EQ(questions,
+              QStringList{QStringLiteral("ACTION:\nSave ID3 tags for ALL selected MP3s based on import scheme?\n"
+                                         "  * ID3 tags are being imported (if not found)\n"
+                                         "  * Applies to ID3v1 tag\n  * Applies to ID3v2 tag\n")});
     // The current row keeps what the panels said: it has its tags now.
     const Parsed current = Parse(Read("Alpha-One.mp3"));
     EXPECT_EQ(current.v1, V1("From Panel", "Alpha"));
@@ -359,7 +360,7 @@ TEST_F(BatchTest, SaveOfSeveralRowsImportsTheUntaggedFilesAndEndsOnRowZero)
 
     EXPECT_EQ(SelectedRows(), QList<int>{0});
     EXPECT_EQ(MainForm->CurrentItem, 0);
-    EXPECT_EQ(beeps, 2);   // the question's and the end's
+    EXPECT_EQ(beeps, 2);  // the question's and the end's
 }
 
 TEST_F(BatchTest, SaveOfSeveralRowsIgnoringTagsReplacesThemAndListsOnlyTheEnabledVersion)
@@ -405,10 +406,10 @@ TEST_F(BatchTest, SaveOfSeveralRowsReportsAVanishedFileAndWritesTheOthers)
     Select({0, 1, 2});
     MainForm->SaveBtnClick(MainForm->SaveBtn);
 
-    const QString error = QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n")
-        + QString::fromStdString(dir.File("B-Gone.mp3"));
-    EXPECT_EQ(boxes.count(error), 2);   // once for each version
-    EXPECT_FALSE(PathExists(dir.File("B-Gone.mp3")));   // never created anew
+    const QString error = QStringLiteral("Error saving MP3 File (file no longer exists?)\n\n") +
+                          QString::fromStdString(dir.File("B-Gone.mp3"));
+    EXPECT_EQ(boxes.count(error), 2);                  // once for each version
+    EXPECT_FALSE(PathExists(dir.File("B-Gone.mp3")));  // never created anew
     EXPECT_EQ(Parse(Read("C-Three.mp3")).v1, V1("Three", "C"));
     EXPECT_EQ(Parse(Read("C-Three.mp3")).audio, audio);
 }
@@ -420,7 +421,8 @@ TEST_F(BatchTest, SaveOfSeveralRowsReportsAVanishedFileAndWritesTheOthers)
 // then, reloading it, "Error opening".)
 TEST_F(BatchTest, ExitPressedWhileASaveShowsABoxEndsCleanly)
 {
-    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvel Software/Quillin MP3.conf");
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") +
+                             QStringLiteral("/Orvel Software/Quillin MP3.conf");
     for (const bool several : {false, true}) {
         SCOPED_TRACE(several ? "several rows" : "one row");
         if (several) {
@@ -435,7 +437,7 @@ TEST_F(BatchTest, ExitPressedWhileASaveShowsABoxEndsCleanly)
         AddFile("Kept-Two.mp3", kept);
         MainForm->UseImport->setChecked(true);
         MainForm->ImportCB->setEditText(QStringLiteral("$ARTIST-$TITLE"));
-        OptionsForm->AutoAdvanceSave->setChecked(false);   // the vanished file is reloaded
+        OptionsForm->AutoAdvanceSave->setChecked(false);  // the vanished file is reloaded
         ::unlink(dir.File("Gone-One.mp3").c_str());
         if (several)
             Select({0, 1});
@@ -447,13 +449,13 @@ TEST_F(BatchTest, ExitPressedWhileASaveShowsABoxEndsCleanly)
         bool writtenAtClose = false;
         const DialogHandler previous = SetDialogHandler([&](const DialogRequest& request) {
             if (request.kind == DialogRequest::Question)
-                return Answer(request);   // Yes to the batch's question
+                return Answer(request);  // Yes to the batch's question
             boxes << request.text;
             ++closes;
             MainForm->ExitBtn->click();
             if (closes == 1) {
                 writtenAtClose = QFile::exists(settings);
-                QFile::remove(settings);   // a second write would bring it back
+                QFile::remove(settings);  // a second write would bring it back
             }
             return request.dismissed;
         });
@@ -536,7 +538,7 @@ TEST_F(BatchTest, DeleteOfSeveralRowsAsksAndLeavesOnlyTheAudio)
     AddFile("a.mp3", V2(TextFrame("TIT2", "A")) + audio + V1("A"));
     AddFile("b.mp3", audio + V1("B"));
     AddFile("c.mp3", audio);
-    AddFile("d.mp3", V2(TextFrame("TIT2", "D")) + audio + V1("D"));   // not selected
+    AddFile("d.mp3", V2(TextFrame("TIT2", "D")) + audio + V1("D"));  // not selected
 
     Select({0, 1, 2});
     MainForm->DeleteBtnClick(MainForm->DeleteBtn);
@@ -552,7 +554,7 @@ TEST_F(BatchTest, DeleteOfSeveralRowsAsksAndLeavesOnlyTheAudio)
     EXPECT_EQ(SelectedRows(), QList<int>{0});
     EXPECT_EQ(MainForm->CurrentItem, 0);
 
-    answers = {false};   // No changes nothing
+    answers = {false};  // No changes nothing
     AddFile("e.mp3", audio + V1("E"));
     Select({3, 4});
     MainForm->DeleteBtnClick(MainForm->DeleteBtn);
@@ -592,7 +594,7 @@ TEST_F(BatchTest, ApplyToAllWritesOneFieldIntoEverySelectedFileAndKeepsTheOthers
 
     Select({0, 1});
     MainForm->CommentV2->setPlainText(QStringLiteral("line one\nline two"));
-    answers = {true, false};   // go ahead; do not save the panels first
+    answers = {true, false};  // go ahead; do not save the panels first
     MainForm->ApplyToAllClick(MainForm->CommentV2ATA);
 
     EXPECT_EQ(questions, (QStringList{QStringLiteral("ACTION:\nChange the Comment of ALL selected MP3s?\n"),
@@ -720,7 +722,7 @@ TEST_F(RenameTest, OneRowTakesItsNameFromThePanelsAfterTheConfirmation)
 
     Select({0});
     SetArtistTitle(QStringLiteral("A"), QStringLiteral("B"));
-    answers = {false, false};   // no save first; No to the new name
+    answers = {false, false};  // no save first; No to the new name
     MainForm->RenameBtnClick(MainForm->RenameBtn);
     EXPECT_EQ(questions.last(), QStringLiteral("Old filename:\nx.mp3\n\nNew filename:\nA-B.mp3"));
     EXPECT_EQ(Read("x.mp3"), bytes);
@@ -852,7 +854,7 @@ TEST_F(RenameTest, TheSameNameIsNoFileOperationAndALetterCaseChangeIsARename)
     MainForm->RenameBtnClick(MainForm->RenameBtn);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(Caption(0), QStringLiteral("A-B.mp3"));
-    EXPECT_EQ(Parse(Read("A-B.mp3")).v1, V1("B", "A", "Saved"));   // saved all the same
+    EXPECT_EQ(Parse(Read("A-B.mp3")).v1, V1("B", "A", "Saved"));  // saved all the same
 
     MainForm->SaveOnRen->setChecked(false);
     Select({0});
@@ -884,7 +886,8 @@ TEST_F(RenameTest, SeveralRowsAreNamedFromTheirOwnTagsAndRowZeroBecomesCurrent)
     EXPECT_EQ(Caption(2), QStringLiteral("Band-Three.mp3"));
     EXPECT_EQ(Read("Band-Three.mp3"), audio + V1("Three", "Band"));
     // The one refused rename stops nothing else.
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("New filename: Band-Taken.mp3\n\nA file by that name already exists!")});
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("New filename: Band-Taken.mp3\n\nA file by that name already exists!")});
     EXPECT_EQ(Caption(3), QStringLiteral("4.mp3"));
     EXPECT_EQ(Read("4.mp3"), audio + V1("Taken", "Band"));
     EXPECT_EQ(Read("Band-Taken.mp3"), B("someone else's"));
@@ -1008,7 +1011,7 @@ TEST_F(RenameTest, UndoGivesTheAddedNameBackWithoutTagsAndNeverOverAnotherFile)
     MainForm->UndoRenameMIClick(MainForm->UndoRenameMI);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(Read("c.mp3"), audio);
-    EXPECT_EQ(MainForm->CurrentItem, 2);   // the last row stays
+    EXPECT_EQ(MainForm->CurrentItem, 2);  // the last row stays
 
     MainForm->FileList->clearSelection();
     MainForm->UndoRenameMIClick(MainForm->UndoRenameMI);
@@ -1037,7 +1040,7 @@ TEST_F(BatchTest, ExportOfID3v1WritesEachBlockIntoTheChosenFolderOnly)
     EXPECT_EQ(MainForm->FolderBrowser->Title(), QStringLiteral("Choose a destination directory"));
     EXPECT_EQ(MainForm->FolderBrowser->SelectedDir(), QString::fromStdString(out.Path()));
     EXPECT_EQ(ReadFile(out.File("song.id1")), songBlock);
-    EXPECT_EQ(ReadFile(out.File("other.id1")), otherBlock);   // replaced
+    EXPECT_EQ(ReadFile(out.File("other.id1")), otherBlock);  // replaced
     EXPECT_FALSE(PathExists(out.File("bare.id1")));
     EXPECT_FALSE(PathExists(dir.File("song.id1")));
     EXPECT_EQ(Read("song.mp3"), audio + songBlock);
@@ -1055,7 +1058,7 @@ TEST_F(BatchTest, ExportOfID3v2WritesTheTagAndNothingWhenTheDialogIsCancelled)
     OptionsForm->EndBeep->setChecked(true);
 
     Select({0});
-    MainForm->WriteID3Click(MainForm->WriteID3v2);   // cancelled
+    MainForm->WriteID3Click(MainForm->WriteID3v2);  // cancelled
     EXPECT_EQ(browsed, 1);
     EXPECT_EQ(beeps, 0);
 
@@ -1081,7 +1084,8 @@ TEST_F(BatchTest, ASideFileInTheListIsNeverExportedOverItself)
     Select({0});
     MainForm->WriteID3Click(MainForm->WriteID3v1);
     EXPECT_EQ(Read("song.id1"), bytes);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error saving file:\n") + QString::fromStdString(dir.File("song.id1"))});
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("Error saving file:\n") + QString::fromStdString(dir.File("song.id1"))});
 }
 
 // ---------------------------------------------------------------- conversions
@@ -1095,8 +1099,7 @@ TEST_F(BatchTest, CreateID3v1FromID3v2BuildsTheBlockFromTheFrames)
     };
     const std::string title40(40, 'T');
     const Case cases[] = {
-        {"track-and-genre.mp3",
-         TextFrame("TIT2", "Song") + TextFrame("TRCK", "12/15") + TextFrame("TCON", "(13)"),
+        {"track-and-genre.mp3", TextFrame("TIT2", "Song") + TextFrame("TRCK", "12/15") + TextFrame("TCON", "(13)"),
          V1("Song", "", "", "", "", 12, 13)},
         {"comment-lines.mp3", CommentFrame("a\r\nb") + TextFrame("TYER", "19999"), V1("", "", "", "1999", "a b")},
         {"long-title.mp3", TextFrame("TIT2", title40) + TextFrame("TCON", "Rock"),
@@ -1121,7 +1124,7 @@ TEST_F(BatchTest, CreateID3v1FromID3v2BuildsTheBlockFromTheFrames)
     }
     EXPECT_EQ(Read("both.mp3"), both);
     EXPECT_EQ(MainForm->FileList->SubItem(0, fcV1), QStringLiteral("Y"));
-    EXPECT_EQ(MainForm->Title->text(), QStringLiteral("Song"));   // the current row is loaded again
+    EXPECT_EQ(MainForm->Title->text(), QStringLiteral("Song"));  // the current row is loaded again
     EXPECT_EQ(SelectedRows().size(), bothRow + 1);
     EXPECT_TRUE(boxes.isEmpty());
 }

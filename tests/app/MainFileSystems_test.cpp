@@ -25,8 +25,14 @@
 
 // Readable failures.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -137,7 +143,7 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the causes need root (mounts, and dropping to another user)";
-    ::chmod(dir.Path().c_str(), 0755);   // others may look in, for the unprivileged case
+    ::chmod(dir.Path().c_str(), 0755);  // others may look in, for the unprivileged case
 
     struct Case {
         const char* name;
@@ -163,7 +169,7 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
             WriteFile(file, bytes);
         } else if (c.name == std::string("no permission")) {
             WriteFile(file, bytes);
-            ::chmod(file.c_str(), 0600);   // root's alone: no read, no write for others
+            ::chmod(file.c_str(), 0600);  // root's alone: no read, no write for others
             asNobody = true;
         } else if (c.name == std::string("read-only bind")) {
             const std::string source = where + "-source";
@@ -194,8 +200,8 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
 
         const auto box = [&](const char* message, const std::string& cause) {
             return cause.empty() ? QStringList()
-                                 : QStringList{QString::fromLatin1(message) + QStringLiteral(" (")
-                                               + QString::fromStdString(cause) + QStringLiteral(")\n\n") + path};
+                                 : QStringList{QString::fromLatin1(message) + QStringLiteral(" (") +
+                                               QString::fromStdString(cause) + QStringLiteral(")\n\n") + path};
         };
         {
             // Open: a click on the row.
@@ -212,7 +218,7 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
             // Save: both versions, one box each.
             boxes.clear();
             if (c.name == std::string("no permission"))
-                ::chmod(file.c_str(), 0644);   // others may read it, not write it
+                ::chmod(file.c_str(), 0644);  // others may read it, not write it
             bool saved;
             if (asNobody) {
                 mounts::AsNobody nobody;
@@ -245,8 +251,8 @@ TEST_F(FileSystemsTest, OpenSaveAndRenameBoxesNameTheCause)
                 EXPECT_TRUE(boxes.isEmpty());
                 EXPECT_TRUE(PathExists(where + "/new.mp3"));
             } else {
-                EXPECT_EQ(boxes, QStringList{QStringLiteral("New filename: new.mp3\n\nError renaming file (")
-                                             + QString::fromStdString(c.rename) + QLatin1Char(')')});
+                EXPECT_EQ(boxes, QStringList{QStringLiteral("New filename: new.mp3\n\nError renaming file (") +
+                                             QString::fromStdString(c.rename) + QLatin1Char(')')});
                 EXPECT_FALSE(PathExists(where + "/new.mp3"));
             }
         }
@@ -265,8 +271,8 @@ TEST_F(FileSystemsTest, ARenameThatFailsForAnotherReasonSaysSo)
     const int row = AddFile("x.mp3", Song("x"));
     const QString tooLong = QString(300, QLatin1Char('a')) + QStringLiteral(".mp3");
     EXPECT_FALSE(MainForm->RenameItemFile(tooLong, row));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("New filename: ") + tooLong
-                                 + QStringLiteral("\n\nError renaming file (File name too long)")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("New filename: ") + tooLong +
+                                 QStringLiteral("\n\nError renaming file (File name too long)")});
     EXPECT_TRUE(PathExists(dir.File("x.mp3")));
 }
 
@@ -317,7 +323,7 @@ TEST_F(FileSystemsTest, RenameCaseOnlyRenameAndUndoWorkOnExfatThroughFuse)
 
 TEST_F(FileSystemsTest, NamesThatAreNotUtf8AreAddedLoadedSavedRenamedAndUndone)
 {
-    const std::string folder = dir.File("d\xe9j\xe0");   // ISO-8859-1 "déjà"
+    const std::string folder = dir.File("d\xe9j\xe0");  // ISO-8859-1 "déjà"
     ::mkdir(folder.c_str(), 0755);
     const std::string name = "lat\xe9.mp3";
     WriteFile(folder + "/" + name, Song("Old"));
@@ -355,8 +361,8 @@ TEST_F(FileSystemsTest, NamesThatAreNotUtf8AreAddedLoadedSavedRenamedAndUndone)
     // A row whose file has gone names it readably in the box.
     std::remove((folder + "/" + name).c_str());
     Load(row);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error opening MP3 File (file no longer exists?)\n\n")
-                                 + PathShown(Q(folder + "/" + name))});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Error opening MP3 File (file no longer exists?)\n\n") +
+                                 PathShown(Q(folder + "/" + name))});
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("d\uFFFDj\uFFFD/lat\uFFFD.mp3")));
 }
 
@@ -380,7 +386,8 @@ TEST_F(FileSystemsTest, TheCommandLineThePickerAndADropKeepANamesBytes)
 
     // A drop: the URL's percent-encoded bytes.
     auto* mime = new QMimeData;
-    mime->setUrls({QUrl::fromEncoded(QByteArray("file://") + QByteArray::fromStdString(dir.File(name)).toPercentEncoding("/"))});
+    mime->setUrls(
+        {QUrl::fromEncoded(QByteArray("file://") + QByteArray::fromStdString(dir.File(name)).toPercentEncoding("/"))});
     HDROP drop = DropFilesFromMime(mime);
     delete mime;
     ASSERT_NE(drop, nullptr);
@@ -415,9 +422,15 @@ TEST_F(FileSystemsTest, TheCommandLineThePickerAndADropKeepANamesBytes)
 TEST_F(FileSystemsTest, ARefusedRenameWritesNothing)
 {
     const QString refused[] = {
-        QStringLiteral(".."),          QStringLiteral(".hidden"),        QStringLiteral("/x"),
-        QStringLiteral("."),           QStringLiteral("A\u007fB"),       QStringLiteral("A\u0085B"),
-        QStringLiteral("evil\u202E3pm"), QStringLiteral("A\u2066B"),     QStringLiteral("TakenOne"),
+        QStringLiteral(".."),
+        QStringLiteral(".hidden"),
+        QStringLiteral("/x"),
+        QStringLiteral("."),
+        QStringLiteral("A\u007fB"),
+        QStringLiteral("A\u0085B"),
+        QStringLiteral("evil\u202E3pm"),
+        QStringLiteral("A\u2066B"),
+        QStringLiteral("TakenOne"),
     };
     MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST"));
     const Bytes bytes = Song("x");
@@ -425,14 +438,15 @@ TEST_F(FileSystemsTest, ARefusedRenameWritesNothing)
     WriteFile(dir.File("TakenOne.mp3"), B("theirs"));
     for (bool saveOnRename : {true, false}) {
         MainForm->SaveOnRen->setChecked(saveOnRename);
-        AnswerAll(true);   // Yes to "Save current ID3 info before proceeding?"
+        AnswerAll(true);  // Yes to "Save current ID3 info before proceeding?"
         for (const QString& name : refused) {
             SCOPED_TRACE(name.toStdString() + (saveOnRename ? " save-on-rename" : " asked"));
             boxes.clear();
             RenameCurrent(row, name, QString());
             ASSERT_EQ(boxes.size(), 1);
             if (name == QStringLiteral("TakenOne"))
-                EXPECT_EQ(boxes[0], QStringLiteral("New filename: TakenOne.mp3\n\nA file by that name already exists!"));
+                EXPECT_EQ(boxes[0],
+                          QStringLiteral("New filename: TakenOne.mp3\n\nA file by that name already exists!"));
             else
                 EXPECT_EQ(boxes[0], QStringLiteral("New filename: ") + name + QStringLiteral(".mp3") + ForbiddenText);
             EXPECT_EQ(ReadFile(dir.File("x.mp3")), bytes);
@@ -473,7 +487,7 @@ private:
 
 TEST_F(FileSystemsTest, OneRenameRenamesAndWritesTheCurrentFileOnce)
 {
-    MainForm->ID3v2CB->SetChecked(false);   // one write is one close of the file
+    MainForm->ID3v2CB->SetChecked(false);  // one write is one close of the file
     const Bytes audio = MpegFrames(2);
     AddFile("a.mp3", audio + V1Block("One", "Band"));
     AddFile("b.mp3", audio + V1Block("Two", "Band"));
@@ -523,8 +537,9 @@ TEST_F(FileSystemsTest, UndoRenamesBackOnlyTheFileItRenamed)
     WriteFile(dir.File("A-B.mp3"), B("another file"));
     Select({row});
     MainForm->UndoRenameMIClick(MainForm->UndoRenameMI);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Original filename: x.mp3\n\nThe file now named A-B.mp3 is not the one "
-                                                "renamed from it (another file has taken its name). It was left as it is.")});
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("Original filename: x.mp3\n\nThe file now named A-B.mp3 is not the one "
+                                         "renamed from it (another file has taken its name). It was left as it is.")});
     EXPECT_EQ(ReadFile(dir.File("A-B.mp3")), B("another file"));
     EXPECT_FALSE(PathExists(dir.File("x.mp3")));
     EXPECT_EQ(MainForm->FileList->Caption(row), QStringLiteral("A-B.mp3"));

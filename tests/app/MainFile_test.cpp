@@ -25,10 +25,7 @@ protected:
         MainForm->LoadCurrentItem();
     }
 
-    bool Absent(QLabel* picture)
-    {
-        return picture->pixmap().toImage() == MainForm->TagBitmaps[1].toImage();
-    }
+    bool Absent(QLabel* picture) { return picture->pixmap().toImage() == MainForm->TagBitmaps[1].toImage(); }
 };
 
 TEST_F(FileTest, V1OnlyFileFillsTheV1PanelAndImportsTheV2OneFromItsName)
@@ -203,8 +200,8 @@ TEST_F(FileTest, TagsTheEngineCannotAccountForAreLeftAlone)
         {"frame larger than the tag", V2Tag(tit2 + B("TALB") + B({0, 0, 1, 0, 0, 0}) + TextBody("Album"), 3, 20),
          "its ID3v2 tag holds a frame larger than the tag"},
         {"version 2.2 frame without a 2.3 frame",
-         B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(10 + 10 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old") + B("CRM")
-             + B({0, 0, 4}) + B("abcd") + Zeros(50),
+         B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(10 + 10 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old") + B("CRM") +
+             B({0, 0, 4}) + B("abcd") + Zeros(50),
          "its version-2.2 tag holds a frame that version 2.3 has no frame for"},
     };
     for (const Case& c : cases) {
@@ -216,18 +213,19 @@ TEST_F(FileTest, TagsTheEngineCannotAccountForAreLeftAlone)
         MainForm->TitleV2->setText(QStringLiteral("New"));
         boxes.clear();
         EXPECT_FALSE(MainForm->SaveItemV2(row));
-        EXPECT_EQ(boxes, QStringList({QStringLiteral("Error saving MP3 File (") + QString::fromLatin1(c.reason)
-                                      + QStringLiteral("; deleting the ID3v2 tag or saving only ID3v1 still works)\n\n")
-                                      + PathOf(name)}));
+        EXPECT_EQ(boxes, QStringList({QStringLiteral("Error saving MP3 File (") + QString::fromLatin1(c.reason) +
+                                      QStringLiteral("; deleting the ID3v2 tag or saving only ID3v1 still works)\n\n") +
+                                      PathOf(name)}));
         EXPECT_EQ(ReadFile(dir.File(name)), original);
     }
 }
 
 TEST_F(FileTest, RepeatedUnknownAndOldFramesAreSavedAndKept)
 {
-    const Bytes txxx = V2Frame("TXXX", TextBody("A") + B({0}) + B("1")) + V2Frame("TXXX", TextBody("B") + B({0}) + B("2"));
-    const Bytes pictures = V2Frame("APIC", B({0}) + B("image/png") + B({0, 3, 0}) + Zeros(20, 1))
-                           + V2Frame("APIC", B({0}) + B("image/png") + B({0, 4, 0}) + Zeros(20, 2));
+    const Bytes txxx = V2Frame("TXXX", TextBody("A") + B({0}) + B("1")) +
+                       V2Frame("TXXX", TextBody("B") + B({0}) + B("2"));
+    const Bytes pictures = V2Frame("APIC", B({0}) + B("image/png") + B({0, 3, 0}) + Zeros(20, 1)) +
+                           V2Frame("APIC", B({0}) + B("image/png") + B({0, 4, 0}) + Zeros(20, 2));
     const Bytes unknown = V2Frame("XSOP", TextBody("Sort"));
     struct Case {
         const char* what;
@@ -238,8 +236,9 @@ TEST_F(FileTest, RepeatedUnknownAndOldFramesAreSavedAndKept)
         {"two TXXX", V2Tag(V2Frame("TIT2", TextBody("Old")) + txxx, 3, 100), txxx},
         {"two pictures", V2Tag(V2Frame("TIT2", TextBody("Old")) + pictures, 3, 100), pictures},
         {"unknown id", V2Tag(V2Frame("TIT2", TextBody("Old")) + unknown, 3, 100), unknown},
-        {"version 2.2", B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(10 + 8 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old")
-                            + B("TP1") + B({0, 0, 2}) + TextBody("P") + Zeros(50),
+        {"version 2.2",
+         B({'I', 'D', '3', 2, 0, 0}) + Syncsafe(10 + 8 + 50) + B("TT2") + B({0, 0, 4}) + TextBody("Old") + B("TP1") +
+             B({0, 0, 2}) + TextBody("P") + Zeros(50),
          V2Frame("TPE1", TextBody("P"))},
     };
     for (const Case& c : cases) {

@@ -44,13 +44,10 @@ protected:
     {
         QTest::keyPress(Focused(), Qt::Key_S, Qt::AltModifier);
         QTest::keyRelease(Focused(), Qt::Key_S, Qt::AltModifier);
-        QTest::qWait(250);   // longer than the animation of a mnemonic's click
+        QTest::qWait(250);  // longer than the animation of a mnemonic's click
     }
 
-    QStringList FilesOnDisk() const
-    {
-        return QDir(Folder()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList FilesOnDisk() const { return QDir(Folder()).entryList(QDir::Files, QDir::Name); }
 
     Bytes V1BlockOf(const std::string& name)
     {
@@ -60,9 +57,9 @@ protected:
 
     static Bytes Song(const std::string& v2Title, const std::string& v1Title, const std::string& trck = "1/3")
     {
-        return V2Tag(V2Frame("TIT2", TextBody(v2Title)) + V2Frame("TPE1", TextBody("Band"))
-                     + V2Frame("TRCK", TextBody(trck)))
-               + MpegFrames(2) + V1Block(v1Title, "Band", "", "", "", 7);
+        return V2Tag(V2Frame("TIT2", TextBody(v2Title)) + V2Frame("TPE1", TextBody("Band")) +
+                     V2Frame("TRCK", TextBody(trck))) +
+               MpegFrames(2) + V1Block(v1Title, "Band", "", "", "", 7);
     }
 };
 
@@ -94,14 +91,14 @@ TEST_F(KeysTest, EnterInTheListAndInEveryFieldWritesNothing)
     unchanged("list");
 
     TMainForm* f = MainForm;
-    const QList<QWidget*> fields = {f->Title, f->Artist, f->Album, f->Track, f->Comment, f->Year, f->Genre,
-                                    f->TitleV2, f->ArtistV2, f->AlbumV2, f->TrackV2, f->ComposerV2,
-                                    f->OrgArtistV2, f->CopyrightV2, f->URLV2, f->EncodedByV2, f->CommentV2,
-                                    f->YearV2, f->GenreV2, f->ID3v1CB, f->UseImport};
+    const QList<QWidget*> fields = {
+        f->Title,   f->Artist,      f->Album,     f->Track,   f->Comment,    f->Year,        f->Genre,
+        f->TitleV2, f->ArtistV2,    f->AlbumV2,   f->TrackV2, f->ComposerV2, f->OrgArtistV2, f->CopyrightV2,
+        f->URLV2,   f->EncodedByV2, f->CommentV2, f->YearV2,  f->GenreV2,    f->ID3v1CB,     f->UseImport};
     for (QWidget* field : fields) {
         const std::string name = field->objectName().toStdString();
         Focus(field);
-        QTest::keyClick(Focused(), Qt::Key_1);   // an edit that a save would write
+        QTest::keyClick(Focused(), Qt::Key_1);  // an edit that a save would write
         QTest::keyClick(Focused(), Qt::Key_Return);
         QTest::keyClick(Focused(), Qt::Key_Enter, Qt::KeypadModifier);
         unchanged(name);
@@ -135,7 +132,7 @@ TEST_F(KeysTest, AltSAfterEitherCopyArrowSavesTheCopiedValues)
         const Bytes file = ReadFile(dir.File(name));
         const Bytes block(file.end() - 128, file.end());
         if (c.toV1) {
-            EXPECT_EQ(block, V1Block("From V2", "Band", "", "", "", 1));   // "1/3" is track 1
+            EXPECT_EQ(block, V1Block("From V2", "Band", "", "", "", 1));  // "1/3" is track 1
             EXPECT_NE(FindBytes(file, V2Frame("TRCK", TextBody("1/3"))), std::string::npos);
         } else {
             EXPECT_NE(FindBytes(file, V2Frame("TIT2", TextBody("From V1"))), std::string::npos);
@@ -249,15 +246,14 @@ TEST_F(KeysTest, ARowWhoseFileHasGoneOffersNothingToSave)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Error opening MP3 File"))) << boxes[0].toStdString();
     TMainForm* f = MainForm;
-    for (QLineEdit* field : {f->Title, f->Artist, f->Album, f->Track, f->Comment, f->TitleV2, f->ArtistV2,
-                             f->AlbumV2, f->TrackV2, f->ComposerV2, f->OrgArtistV2, f->CopyrightV2, f->URLV2,
-                             f->EncodedByV2})
+    for (QLineEdit* field : {f->Title, f->Artist, f->Album, f->Track, f->Comment, f->TitleV2, f->ArtistV2, f->AlbumV2,
+                             f->TrackV2, f->ComposerV2, f->OrgArtistV2, f->CopyrightV2, f->URLV2, f->EncodedByV2})
         EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
     EXPECT_EQ(f->CommentV2->toPlainText(), QString());
     EXPECT_EQ(f->GenreV2->currentText(), QString());
     EXPECT_EQ(f->FileLoaded->text(), QStringLiteral("No File Loaded!"));
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             f->SaveBtn, f->DeleteBtn, f->RenameBtn, f->DeleteID3v1Btn, f->DeleteID3v2Btn})
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{f->SaveBtn, f->DeleteBtn, f->RenameBtn,
+                                                                           f->DeleteID3v1Btn, f->DeleteID3v2Btn})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(f->TagFile->HasV1() || f->TagFile->HasV2(), false);
 
@@ -283,21 +279,28 @@ TEST_F(KeysTest, ARowWhoseFileHasGoneOffersNothingToSave)
 TEST_F(KeysTest, TrackTextsMeetNumbersByThePartBeforeTheSlash)
 {
     struct Case {
-        const char* trck;     // nullptr: no TRCK frame
+        const char* trck;  // nullptr: no TRCK frame
         bool pad;
-        const char* shown;    // TrackV2 after loading
-        const char* macro;    // $TRACK
-        const char* copied;   // Track after the copy to ID3v1
-        int saved;            // the ID3v1 track byte after saving
+        const char* shown;   // TrackV2 after loading
+        const char* macro;   // $TRACK
+        const char* copied;  // Track after the copy to ID3v1
+        int saved;           // the ID3v1 track byte after saving
     };
     const Case cases[] = {
-        {"1", true, "01", "01", "01", 1},         {"1", false, "1", "1", "1", 1},
-        {"1/3", true, "01/3", "01", "01", 1},     {"1/3", false, "1/3", "1", "1", 1},
-        {"01/12", true, "01/12", "01", "01", 1},  {"01/12", false, "01/12", "01", "1", 1},
-        {"/3", true, "/3", "07", "07", 7},        {"/3", false, "/3", "7", "7", 7},
-        {"x/3", true, "x/3", "x", "07", 7},       {"x/3", false, "x/3", "x", "7", 7},
-        {"", true, "", "07", "", 0},              {nullptr, false, "", "7", "", 0},
-        {"12/15", true, "12/15", "12", "12", 12}, {"150", false, "150", "150", "7", 7},
+        {"1", true, "01", "01", "01", 1},
+        {"1", false, "1", "1", "1", 1},
+        {"1/3", true, "01/3", "01", "01", 1},
+        {"1/3", false, "1/3", "1", "1", 1},
+        {"01/12", true, "01/12", "01", "01", 1},
+        {"01/12", false, "01/12", "01", "1", 1},
+        {"/3", true, "/3", "07", "07", 7},
+        {"/3", false, "/3", "7", "7", 7},
+        {"x/3", true, "x/3", "x", "07", 7},
+        {"x/3", false, "x/3", "x", "7", 7},
+        {"", true, "", "07", "", 0},
+        {nullptr, false, "", "7", "", 0},
+        {"12/15", true, "12/15", "12", "12", 12},
+        {"150", false, "150", "150", "7", 7},
     };
     MainForm->RenScheme->setEditText(QStringLiteral("$TRACK"));
     int n = 0;

@@ -100,9 +100,8 @@ TEST_F(ListTest, ClicksMoveTheCurrentRow)
     EXPECT_EQ(MainForm->CurrentItem, -1);
     EXPECT_EQ(MainForm->TitleV2->text(), QString());
     EXPECT_EQ(MainForm->FileLoaded->text(), QStringLiteral("No File Loaded!"));
-    for (QWidget* button : std::initializer_list<QWidget*>{MainForm->SaveBtn, MainForm->DeleteBtn,
-                                                            MainForm->RenameBtn, MainForm->DeleteID3v1Btn,
-                                                            MainForm->DeleteID3v2Btn})
+    for (QWidget* button : std::initializer_list<QWidget*>{MainForm->SaveBtn, MainForm->DeleteBtn, MainForm->RenameBtn,
+                                                           MainForm->DeleteID3v1Btn, MainForm->DeleteID3v2Btn})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
 }
 
@@ -152,11 +151,9 @@ TEST_F(ListTest, OnlyTheNavigationAndLetterKeysReload)
         Qt::KeyboardModifiers modifiers;
         bool reloads;
     };
-    const Typed typed[] = {{Qt::Key_2, Qt::KeypadModifier, true},
-                           {Qt::Key_Asterisk, Qt::KeypadModifier, true},
-                           {Qt::Key_Home, Qt::KeypadModifier, true},   // keypad 7, Num Lock off
-                           {Qt::Key_End, Qt::NoModifier, true},
-                           {Qt::Key_1, Qt::KeypadModifier, false},
+    const Typed typed[] = {{Qt::Key_2, Qt::KeypadModifier, true},    {Qt::Key_Asterisk, Qt::KeypadModifier, true},
+                           {Qt::Key_Home, Qt::KeypadModifier, true},  // keypad 7, Num Lock off
+                           {Qt::Key_End, Qt::NoModifier, true},      {Qt::Key_1, Qt::KeypadModifier, false},
                            {Qt::Key_Left, Qt::NoModifier, false}};
     for (const Typed& t : typed) {
         MainForm->FileList->clearSelection();
@@ -194,8 +191,8 @@ TEST_F(ListTest, GridLinesAreDrawnAndLeaveSelectedRowsReadable)
     Select({1});
     const auto near = [](QRgb pixel, const QColor& colour) {
         const QColor c(pixel);
-        return qAbs(c.red() - colour.red()) <= 8 && qAbs(c.green() - colour.green()) <= 8
-               && qAbs(c.blue() - colour.blue()) <= 8;
+        return qAbs(c.red() - colour.red()) <= 8 && qAbs(c.green() - colour.green()) <= 8 &&
+               qAbs(c.blue() - colour.blue()) <= 8;
     };
     // Pixels that pass the test in the area of the list as it is drawn now.
     const auto countIf = [&](const std::function<bool(QRgb)>& test, const std::function<QRect()>& area) {
@@ -231,11 +228,11 @@ TEST_F(ListTest, GridLinesAreDrawnAndLeaveSelectedRowsReadable)
     ASSERT_FALSE(list->GridLines());
     EXPECT_EQ(count(grid, down), 0);
 
-    SetFileListGridLines(list, true);   // the options' switch lands on the list
+    SetFileListGridLines(list, true);  // the options' switch lands on the list
     EXPECT_TRUE(list->GridLines());
     EXPECT_TRUE(FileListGridLines(list));
-    EXPECT_GE(count(grid, down), 2);     // under the rows not selected
-    EXPECT_GE(count(grid, across), 5);   // beside each column
+    EXPECT_GE(count(grid, down), 2);    // under the rows not selected
+    EXPECT_GE(count(grid, across), 5);  // beside each column
     // The selected row still stands out, and its caption shows on it.
     const QColor highlight = list->palette().color(QPalette::Highlight);
     const QRect area = caption();
@@ -245,7 +242,7 @@ TEST_F(ListTest, GridLinesAreDrawnAndLeaveSelectedRowsReadable)
 
     list->SetGridLines(false);
     EXPECT_FALSE(FileListGridLines(list));
-    EXPECT_EQ(list->styleSheet(), ownSheet);   // the list's own rules stay
+    EXPECT_EQ(list->styleSheet(), ownSheet);  // the list's own rules stay
     EXPECT_EQ(count(grid, down), 0);
 }
 
@@ -403,25 +400,32 @@ Ink InkOf(TListView* list, int row, int column)
 TEST_F(ListTest, CellsTakeTheirColumnsAlignment)
 {
     TListView* list = MainForm->FileList;
-    const int row = AddRow(QStringLiteral("a.mp3"), {{fcV1, "Y"}, {fcV2, "Y"}, {fcTitle, "Song"}, {fcBitrate, "96"},
-                                                     {fcSize, "999"}, {fcLength, "0:05"}});
+    const int row =
+        AddRow(QStringLiteral("a.mp3"),
+               {{fcV1, "Y"}, {fcV2, "Y"}, {fcTitle, "Song"}, {fcBitrate, "96"}, {fcSize, "999"}, {fcLength, "0:05"}});
     list->clearSelection();
     list->SetFocused(-1);
-    MainForm->SaveBtn->setFocus();   // no focus frame on the row
+    MainForm->SaveBtn->setFocus();  // no focus frame on the row
     enum Where { Left, Centre, Right };
     const struct {
         int column;
         Where where;
     } cases[] = {
-        {fcV1 + 1, Centre}, {fcV2 + 1, Centre}, {fcTitle + 1, Left},
+        {fcV1 + 1, Centre},    {fcV2 + 1, Centre},  {fcTitle + 1, Left},
         {fcBitrate + 1, Left}, {fcSize + 1, Right}, {fcLength + 1, Right},
     };
     for (const auto& c : cases) {
         const Ink ink = InkOf(list, row, c.column);
         ASSERT_GE(ink.fromLeft, 0) << c.column;
         switch (c.where) {
-        case Left: EXPECT_LT(ink.fromLeft, 8) << c.column; EXPECT_GT(ink.fromRight, 10) << c.column; break;
-        case Right: EXPECT_LT(ink.fromRight, 8) << c.column; EXPECT_GT(ink.fromLeft, 10) << c.column; break;
+        case Left:
+            EXPECT_LT(ink.fromLeft, 8) << c.column;
+            EXPECT_GT(ink.fromRight, 10) << c.column;
+            break;
+        case Right:
+            EXPECT_LT(ink.fromRight, 8) << c.column;
+            EXPECT_GT(ink.fromLeft, 10) << c.column;
+            break;
         case Centre: EXPECT_LE(qAbs(ink.fromLeft - ink.fromRight), 3) << c.column; break;
         }
     }
@@ -432,14 +436,14 @@ TEST_F(ListTest, CellsTakeTheirColumnsAlignment)
 // resizes the column before.
 TEST_F(ListTest, HiddenColumnsOpenByDraggingAtTheirDividerAndSortThen)
 {
-    AddRow(QStringLiteral("new.mp3"), {{fcModified, "2017-07-14"}, {fcModifiedTS, "1256000000"},
-                                       {fcDirectory, "/music/a/"}});
-    AddRow(QStringLiteral("old.mp3"), {{fcModified, "1999-01-01"}, {fcModifiedTS, "641000000"},
-                                       {fcDirectory, "/music/a/long/folder/name/"}});
+    AddRow(QStringLiteral("new.mp3"),
+           {{fcModified, "2017-07-14"}, {fcModifiedTS, "1256000000"}, {fcDirectory, "/music/a/"}});
+    AddRow(QStringLiteral("old.mp3"),
+           {{fcModified, "1999-01-01"}, {fcModifiedTS, "641000000"}, {fcDirectory, "/music/a/long/folder/name/"}});
     TListView* list = MainForm->FileList;
     QHeaderView* header = list->header();
     QWidget* viewport = header->viewport();
-    header->resizeSection(0, 120);   // room to the right
+    header->resizeSection(0, 120);  // room to the right
     for (int column = fcModified + 1; column <= fcOriginalName + 1; ++column) {
         EXPECT_EQ(header->sectionSize(column), 0) << column;
         EXPECT_FALSE(header->isSectionHidden(column)) << column;
@@ -497,7 +501,7 @@ TEST_F(ListTest, SortingKeepsTheCurrentRowAndTheSelection)
     Select({0});
     MainForm->FileList->SetSelected(1, true);
     Sort(0);
-    Sort(0);   // descending: c, b, a
+    Sort(0);  // descending: c, b, a
     ASSERT_EQ(Captions(), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
     EXPECT_EQ(MainForm->CurrentItem, 2);
     EXPECT_TRUE(MainForm->FileList->IsSelected(2));
@@ -555,7 +559,7 @@ TEST_F(ListTest, ClearAsksAndEmptiesTheListButNotTheFolder)
 
     AddThree();
     Select({1});
-    MainForm->ClearMP3MIClick(MainForm->ClearMP3MI);   // answered No
+    MainForm->ClearMP3MIClick(MainForm->ClearMP3MI);  // answered No
     const QString question =
         QStringLiteral("ACTION:\nClear current list of MP3s?\n\nThe actual files will NOT be deleted.");
     EXPECT_EQ(boxes, QStringList({question}));

@@ -40,13 +40,9 @@ TEST_F(PanelsTest, GenreByteSelectsItsNameOrNothing)
         int blockAfter;  // the in-memory genre byte afterwards
     };
     const Case cases[] = {
-        {0, "Blues", -2, 0},
-        {28, "Vocal", 148, 28},    // the last item
-        {17, "Rock", -2, 17},
-        {147, nullptr, -2, 147},   // every number of the table finds its item
-        {200, "", -1, 255},
-        {148, "", -1, 255},
-        {255, "", -1, 255},
+        {0, "Blues", -2, 0},  {28, "Vocal", 148, 28},   // the last item
+        {17, "Rock", -2, 17}, {147, nullptr, -2, 147},  // every number of the table finds its item
+        {200, "", -1, 255},   {148, "", -1, 255},      {255, "", -1, 255},
     };
     for (const Case& c : cases) {
         PutBlock(maintest::V1Block("t", "", "", "", "", 0, c.byte));
@@ -107,8 +103,8 @@ TEST_F(PanelsTest, V1PanelToTagGivesTheCommentRoomByTheTrack)
     };
     // A track the block's byte cannot hold (an imported "300") is no track,
     // not its low eight bits.
-    const Case cases[] = {{"", 30, 'k'}, {"0", 30, 'k'}, {"5", 28, 5}, {" 9", 28, 9},
-                          {"255", 28, 255}, {"300", 30, 'k'}};
+    const Case cases[] = {{"", 30, 'k'}, {"0", 30, 'k'},   {"5", 28, 5},
+                          {" 9", 28, 9}, {"255", 28, 255}, {"300", 30, 'k'}};
     for (const Case& c : cases) {
         tag()->ClearV1();
         MainForm->Title->setText(QString::fromUtf8("Für \u20AC"));
@@ -119,7 +115,7 @@ TEST_F(PanelsTest, V1PanelToTagGivesTheCommentRoomByTheTrack)
         const unsigned char* block = tag()->V1Block;
         SCOPED_TRACE(c.track);
         EXPECT_EQ(std::memcmp(block, "TAG", 3), 0);
-        EXPECT_EQ(std::memcmp(block + 3, "F\xFCr ?", 6), 0);   // the euro sign has no 8-bit form
+        EXPECT_EQ(std::memcmp(block + 3, "F\xFCr ?", 6), 0);  // the euro sign has no 8-bit form
         int written = 0;
         while (written < 30 && block[97 + written] == 'k')
             ++written;
@@ -136,16 +132,9 @@ TEST_F(PanelsTest, GenreReferencesOfTcon)
         const char* shown;
     };
     const Case cases[] = {
-        {"(17)", "Rock"},
-        {"(17)Hard", "Rock"},
-        {"(0)", "Blues"},
-        {"(RX)Remix", "Remix"},
-        {"(200)", ""},
-        {"(abc)", ""},
-        {"Trance", "Trance"},
-        {"(12", "(12"},
-        {"(-3)Odd", "Odd"},
-        {"(1234567890)x", ")x"},   // nine digits read, the eleventh character passed over
+        {"(17)", "Rock"},   {"(17)Hard", "Rock"},    {"(0)", "Blues"},     {"(RX)Remix", "Remix"},
+        {"(200)", ""},      {"(abc)", ""},           {"Trance", "Trance"}, {"(12", "(12"},
+        {"(-3)Odd", "Odd"}, {"(1234567890)x", ")x"},  // nine digits read, the eleventh character passed over
     };
     for (const Case& c : cases) {
         ShowGenreText(c.tcon);
@@ -159,8 +148,8 @@ TEST_F(PanelsTest, GenreReferencesOfTcon)
     EXPECT_EQ(MainForm->ParseGenreReference(text, int(text.size())), NoGenre);
     EXPECT_EQ(text, QStringLiteral(" (5)"));
     // Spaces and tabs may stand before the number; other white space ends it.
-    const std::pair<const char*, int> spaced[] = {{"( 7)x", 7}, {"(\t+7)x", 7}, {"( -7)x", -7}, {"(\n7)x", NoGenre},
-                                                  {"( \r7)x", NoGenre}, {"(7 )x", 7}};
+    const std::pair<const char*, int> spaced[] = {{"( 7)x", 7},        {"(\t+7)x", 7},       {"( -7)x", -7},
+                                                  {"(\n7)x", NoGenre}, {"( \r7)x", NoGenre}, {"(7 )x", 7}};
     for (const auto& [reference, number] : spaced) {
         text = QString::fromLatin1(reference);
         EXPECT_EQ(MainForm->ParseGenreReference(text, int(text.size())), number) << reference;
@@ -202,7 +191,9 @@ TEST_F(PanelsTest, V2TrackPaddingAndUtf8Frames)
     }
     // A frame that says it is UTF-8 shows as such.
     tag()->ClearV2();
-    const unsigned char utf8[] = "\x03" "Bj\xC3\xB6rk";
+    const unsigned char utf8[] =
+        "\x03"
+        "Bj\xC3\xB6rk";
     tag()->SetFrameBody("TPE1", nullptr, utf8, sizeof utf8 - 1);
     MainForm->TagToV2Panel();
     EXPECT_EQ(MainForm->ArtistV2->text(), QString::fromUtf8("Björk"));
@@ -225,7 +216,7 @@ TEST_F(PanelsTest, CopyingToTheV1PanelClipsAndMapsTheGenre)
         EXPECT_GE(MainForm->Genre->currentIndex(), 0);
     }
     EXPECT_EQ(MainForm->Title->text(), QString(30, QLatin1Char('x')));
-    EXPECT_EQ(MainForm->Track->text(), QStringLiteral("05"));   // PadTrack is on
+    EXPECT_EQ(MainForm->Track->text(), QStringLiteral("05"));  // PadTrack is on
     EXPECT_EQ(MainForm->Year->currentText(), QStringLiteral("1999"));
 
     tag()->ClearV1();
@@ -287,9 +278,9 @@ TEST_F(PanelsTest, TrackKeyFilters)
         bool v2;
     };
     const Case cases[] = {
-        {QLatin1Char('0'), true, true}, {QLatin1Char('9'), true, true}, {QLatin1Char('/'), false, true},
-        {QLatin1Char('a'), false, false}, {QChar(13), true, true}, {QChar(8), true, true},
-        {QChar(0xE9), false, false}, {QLatin1Char(':'), false, false}, {QLatin1Char('.'), false, false},
+        {QLatin1Char('0'), true, true},   {QLatin1Char('9'), true, true},   {QLatin1Char('/'), false, true},
+        {QLatin1Char('a'), false, false}, {QChar(13), true, true},          {QChar(8), true, true},
+        {QChar(0xE9), false, false},      {QLatin1Char(':'), false, false}, {QLatin1Char('.'), false, false},
     };
     for (const Case& c : cases) {
         QChar v1 = c.key;

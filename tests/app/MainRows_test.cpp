@@ -42,9 +42,11 @@ TEST_F(RowsTest, MarksTitleAndPictureFollowTheTags)
     const Case cases[] = {
         {"v1.mp3", MpegFrames(2) + V1Block("One Title"), tgV1Only, "Y", "", "One Title"},
         {"v2.mp3", V2Tag(V2Frame("TIT2", TextBody("Two Title"))) + MpegFrames(2), tgV2Only, "", "Y", "Two Title"},
-        {"both.mp3", V2Tag(V2Frame("TIT2", TextBody("V2"))) + MpegFrames(2) + V1Block("V1"), tgBothTags, "Y", "Y", "V2"},
+        {"both.mp3", V2Tag(V2Frame("TIT2", TextBody("V2"))) + MpegFrames(2) + V1Block("V1"), tgBothTags, "Y", "Y",
+         "V2"},
         // An ID3v2 tag without a title hides the ID3v1 title.
-        {"notitle.mp3", V2Tag(V2Frame("TALB", TextBody("A"))) + MpegFrames(2) + V1Block("V1"), tgBothTags, "Y", "Y", ""},
+        {"notitle.mp3", V2Tag(V2Frame("TALB", TextBody("A"))) + MpegFrames(2) + V1Block("V1"), tgBothTags, "Y", "Y",
+         ""},
         {"none.mp3", MpegFrames(2), tgNoTags, "", "", ""},
     };
     for (const Case& c : cases) {
@@ -75,7 +77,7 @@ TEST_F(RowsTest, SizeLengthAndDates)
     WriteFile(dir.File("big.mp3"), MpegFrames(1) + Zeros(1234567 - 417));
     const std::string path = dir.File("big.mp3");
     struct utimbuf times {};
-    times.actime = times.modtime = 1700000000;   // 14 Nov 2023, in local time whatever the zone
+    times.actime = times.modtime = 1700000000;  // 14 Nov 2023, in local time whatever the zone
     ::utime(path.c_str(), &times);
     Refresh(big);
     Refresh(empty);
@@ -106,7 +108,7 @@ TEST_F(RowsTest, RefreshOfAnUnchangedFileShowsWhatAddingShowed)
     WriteFile(dir.File("tagged.mp3"), V2Tag(V2Frame("TIT2", TextBody("Song"))) + MpegFrames(3) + V1Block("One"));
     WriteFile(dir.File("old.mp3"), MpegFrames(2));
     WriteFile(dir.File("dated.mp3"), MpegFrames(2));
-    const utimbuf before1980{157766400, 157766400};   // 1975-01-01
+    const utimbuf before1980{157766400, 157766400};  // 1975-01-01
     ASSERT_EQ(::utime(dir.File("old.mp3").c_str(), &before1980), 0);
     for (const char* name : {"tagged.mp3", "old.mp3", "dated.mp3"})
         LoadingForm->AddFile(Folder(), QString::fromLatin1(name));

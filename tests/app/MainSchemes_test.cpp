@@ -16,7 +16,10 @@
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // The seven windows as the program makes them, both panels enabled and
 // empty, and the import options most users run with: capitalise, collapse,
@@ -36,9 +39,9 @@ protected:
         f->ID3v1CB->setChecked(true);
         f->ID3v2CB->setChecked(true);
         SetOptions(true, true, false);
-        for (QLineEdit* edit : {f->Title, f->Artist, f->Album, f->Track, f->Comment, f->TitleV2,
-                                f->ArtistV2, f->AlbumV2, f->TrackV2, f->ComposerV2, f->OrgArtistV2,
-                                f->CopyrightV2, f->URLV2, f->EncodedByV2})
+        for (QLineEdit* edit :
+             {f->Title, f->Artist, f->Album, f->Track, f->Comment, f->TitleV2, f->ArtistV2, f->AlbumV2, f->TrackV2,
+              f->ComposerV2, f->OrgArtistV2, f->CopyrightV2, f->URLV2, f->EncodedByV2})
             edit->clear();
         for (QComboBox* box : {f->Year, f->YearV2, f->GenreV2})
             box->setEditText(QString());
@@ -104,11 +107,7 @@ TEST_F(SchemesTest, CollapseLeavesNoRunOfSpacesOrUnderscores)
         const char* text;
         const char* collapsed;
     } cases[] = {
-        {"a    b__c _ d", "a b_c _ d"},
-        {"_____", "_"},
-        {"   x   ", " x "},
-        {"a_ _ _b", "a_ _ _b"},
-        {"", ""},
+        {"a    b__c _ d", "a b_c _ d"}, {"_____", "_"}, {"   x   ", " x "}, {"a_ _ _b", "a_ _ _b"}, {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(f->CollapseRepeats(U(c.text)), U(c.collapsed)) << c.text;
@@ -131,11 +130,20 @@ TEST_F(SchemesTest, CharFiltersReplaceOrDeleteWholeCharactersInListOrder)
         // a character outside ASCII is one character of the entry, as the
         // filters window shows it
         {{U("\xc3\xa9 -> e")}, "caf\xc3\xa9", "cafe"},
-        {{U("\xf0\x9f\x8e\xb5 -> _")}, "a\xf0\x9f\x8e\xb5" "b", "a_b"},
+        {{U("\xf0\x9f\x8e\xb5 -> _")},
+         "a\xf0\x9f\x8e\xb5"
+         "b",
+         "a_b"},
         {{U("? -> \xf0\x9f\x8e\xb5")}, "why?", "why\xf0\x9f\x8e\xb5"},
         // a base letter carrying a combining accent is another character
-        {{U("e -> x")}, "e\xcc\x81" "e", "e\xcc\x81x"},
-        {{U("e\xcc\x81 -> e")}, "caf" "e\xcc\x81", "cafe"},
+        {{U("e -> x")},
+         "e\xcc\x81"
+         "e",
+         "e\xcc\x81x"},
+        {{U("e\xcc\x81 -> e")},
+         "caf"
+         "e\xcc\x81",
+         "cafe"},
         // a malformed entry from the settings: first and sixth character
         {{U("ab -> c")}, "abc", " bc"},
     };
@@ -226,8 +234,9 @@ TEST_F(SchemesTest, RenameSchemeExpandsEveryMacro)
     f->URLV2->setText(U("u"));
     f->EncodedByV2->setText(U("e"));
     f->GenreV2->setEditText(U("g"));
-    f->RenScheme->setEditText(U("$TITLE|$ARTIST|$ALBUM|$COMMENT|$YEAR|$TRACK|$COMPOSER|$ORIGARTIST|"
-                                "$COPYRIGHT|$URL|$ENCODEDBY|$GENRE"));
+    f->RenScheme->setEditText(
+        U("$TITLE|$ARTIST|$ALBUM|$COMMENT|$YEAR|$TRACK|$COMPOSER|$ORIGARTIST|"
+          "$COPYRIGHT|$URL|$ENCODEDBY|$GENRE"));
     EXPECT_EQ(f->ExpandRenameScheme(), U("t|a|al|c|1999|7|co|oa|cr|u|e|g"));
 
     // The ID3v1 panel stands in for the six macros it has.
@@ -264,12 +273,12 @@ TEST_F(SchemesTest, InsertedValuesAreOnlyExpandedByLaterMacros)
 TEST_F(SchemesTest, RenameGenreComesFromTheGenreNumberOrTheV2Text)
 {
     f->RenScheme->setEditText(U("$GENRE"));
-    EXPECT_EQ(f->ExpandRenameScheme(), U("Unknown"));   // NoGenre, GenreV2 blank
+    EXPECT_EQ(f->ExpandRenameScheme(), U("Unknown"));  // NoGenre, GenreV2 blank
 
     f->Genre->setCurrentIndex(f->Genre->findText(U("Rock")));
     EXPECT_EQ(f->ExpandRenameScheme(), U("Rock"));
 
-    f->Genre->setCurrentIndex(0);   // the empty item is no genre
+    f->Genre->setCurrentIndex(0);  // the empty item is no genre
     EXPECT_EQ(f->ExpandRenameScheme(), U("Unknown"));
 
     f->Genre->setCurrentIndex(f->Genre->findText(U("Rock")));
@@ -319,8 +328,7 @@ TEST_F(SchemesTest, SchemeParserFindsMacroPrefixAndSeparator)
     };
     for (const auto& c : cases) {
         QString macro = U("old"), prefix = U("old"), separator = U("old");
-        EXPECT_EQ(f->NextSchemeMacro(U(c.scheme), macro, prefix, separator, c.wantSeparator), c.position)
-            << c.scheme;
+        EXPECT_EQ(f->NextSchemeMacro(U(c.scheme), macro, prefix, separator, c.wantSeparator), c.position) << c.scheme;
         EXPECT_EQ(macro, U(c.macro)) << c.scheme;
         EXPECT_EQ(prefix, U(c.prefix)) << c.scheme;
         EXPECT_EQ(separator, U(c.separator)) << c.scheme;
@@ -385,7 +393,7 @@ TEST_F(SchemesTest, ImportSchemesThatDoNotFitFillLessOrNothing)
     struct Case {
         const char* scheme;
         const char* name;
-        const char* artist;   // nullptr: the field is not touched
+        const char* artist;  // nullptr: the field is not touched
         const char* title;
     };
     const Case cases[] = {
@@ -453,8 +461,8 @@ TEST_F(SchemesTest, ImportKeepsOnlyANumberAsTheV1Track)
         const char* v1Track;
         const char* v2Track;
     } cases[] = {
-        {"7|x", "7", "7"},   {"07|x", "07", "07"}, {"a7|x", "", "a7"},
-        {"-1|x", "", "-1"},  {"1 |x", "1 ", "1 "}, {" |x", " ", " "},
+        {"7|x", "7", "7"},  {"07|x", "07", "07"}, {"a7|x", "", "a7"},
+        {"-1|x", "", "-1"}, {"1 |x", "1 ", "1 "}, {" |x", " ", " "},
     };
     for (const auto& c : cases) {
         f->Track->setText(U("9"));
@@ -468,8 +476,9 @@ TEST_F(SchemesTest, ImportKeepsOnlyANumberAsTheV1Track)
 TEST_F(SchemesTest, ImportFillsEveryV2Field)
 {
     SetOptions(false, true, false);
-    f->ImportCB->setEditText(U("$TITLE|$ARTIST|$ALBUM|$YEAR|$TRACK|$GENRE|$COMMENT|$COMPOSER|"
-                               "$ORIGARTIST|$COPYRIGHT|$URL|$ENCODEDBY"));
+    f->ImportCB->setEditText(
+        U("$TITLE|$ARTIST|$ALBUM|$YEAR|$TRACK|$GENRE|$COMMENT|$COMPOSER|"
+          "$ORIGARTIST|$COPYRIGHT|$URL|$ENCODEDBY"));
     f->ImportV2FromFileName(U("t|a|al|1999|7|g|c  c|co|oa|cr|u|e__e.mp3"));
     EXPECT_EQ(f->TitleV2->text(), U("t"));
     EXPECT_EQ(f->ArtistV2->text(), U("a"));
@@ -529,4 +538,4 @@ TEST_F(SchemesTest, UseImportGreysTheImportScheme)
     EXPECT_EQ(f->ImportCB->palette().color(QPalette::Base), standard.color(QPalette::Active, QPalette::Base));
 }
 
-}   // namespace
+}  // namespace

@@ -16,23 +16,33 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <climits>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
-const char* const OptionNames[] = {"PadTrack",      "CapitalizeFirst", "CollapseRepeatedImport",
-                                   "LowercaseAll",  "CollapseRepeatedRename", "ConfirmOnRename",
-                                   "SaveOnRen",     "IgnoreID3"};
+const char* const OptionNames[] = {"PadTrack",
+                                   "CapitalizeFirst",
+                                   "CollapseRepeatedImport",
+                                   "LowercaseAll",
+                                   "CollapseRepeatedRename",
+                                   "ConfirmOnRename",
+                                   "SaveOnRen",
+                                   "IgnoreID3"};
 const bool DefaultOptions[] = {true, true, true, false, true, false, true, false};
 
 QAction* OptionItem(int i)
 {
-    QAction* const items[] = {MainForm->PadTrack,       MainForm->CapitalizeFirst, MainForm->CollapseRepeatedImport,
-                              MainForm->LowercaseAll,   MainForm->CollapseRepeatedRename,
-                              MainForm->ConfirmOnRename, MainForm->SaveOnRen,     MainForm->IgnoreID3};
+    QAction* const items[] = {MainForm->PadTrack,
+                              MainForm->CapitalizeFirst,
+                              MainForm->CollapseRepeatedImport,
+                              MainForm->LowercaseAll,
+                              MainForm->CollapseRepeatedRename,
+                              MainForm->ConfirmOnRename,
+                              MainForm->SaveOnRen,
+                              MainForm->IgnoreID3};
     return items[i];
 }
 
@@ -98,7 +108,7 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
 {
     Start();
     for (int i = 0; i < 8; ++i)
-        OptionItem(i)->trigger();   // every switch turned over, as a click does
+        OptionItem(i)->trigger();  // every switch turned over, as a click does
     // Nothing reaches the registry before the window closes.
     EXPECT_FALSE(QFileInfo::exists(RegistryFilePath()));
     MainForm->UseImport->click();
@@ -130,7 +140,7 @@ TEST_F(MainSettingsTest, EveryValueSurvivesACloseAndTheNextStart)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(OptionItem(i)->isChecked(), !DefaultOptions[i]) << OptionNames[i];
     EXPECT_FALSE(MainForm->UseImport->isChecked());
-    EXPECT_FALSE(MainForm->ImportCB->isEnabled());   // as unchecking by hand leaves it
+    EXPECT_FALSE(MainForm->ImportCB->isEnabled());  // as unchecking by hand leaves it
     EXPECT_EQ(MainForm->ImportCB->currentText(), QStringLiteral("$TRACK. $TITLE (typed)"));
     EXPECT_EQ(MainForm->RenScheme->currentText(), renScheme);
     // The save-position option is on by design: the stored rectangle is back.
@@ -230,8 +240,9 @@ TEST_F(MainSettingsTest, TheStartReadsTheFileOnceAndEachCloseWritesItOnce)
     const std::string path = RegistryFilePath().toStdString();
     const std::string folder = QFileInfo(RegistryFilePath()).path().toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-    std::string text = "[Software\\Orvel Software\\Quillin MP3]\n\"LowercaseAll\"=dword:00000001\n"
-                       "[Software\\Orvel Software\\Quillin MP3\\Filters]\n";
+    std::string text =
+        "[Software\\Orvel Software\\Quillin MP3]\n\"LowercaseAll\"=dword:00000001\n"
+        "[Software\\Orvel Software\\Quillin MP3\\Filters]\n";
     for (int i = 1; i <= 400; ++i)
         text += "\"" + std::string(i % 2 ? "Import" : "Rename") + std::to_string(i) + "\"=sz:\"" +
                 std::to_string(i % 10) + " -> _\"\n";
@@ -315,18 +326,17 @@ TEST_F(MainSettingsTest, ABadOrMissingValueEndsTheLoadWhereItStands)
     struct Case {
         const char* name;
         std::function<void(TRegistry&)> spoil;
-        int optionsApplied;     // switches before the fault, in load order
+        int optionsApplied;  // switches before the fault, in load order
         bool useImportApplied;
         bool schemesApplied;
     };
     const Case cases[] = {
         {"switch stored as text",
-         [](TRegistry& r) { r.WriteString(QStringLiteral("LowercaseAll"), QStringLiteral("1")); }, 3, false,
+         [](TRegistry& r) { r.WriteString(QStringLiteral("LowercaseAll"), QStringLiteral("1")); }, 3, false, false},
+        {"scheme stored as number", [](TRegistry& r) { r.WriteInteger(QStringLiteral("ImportCB"), 2); }, 8, true,
          false},
-        {"scheme stored as number", [](TRegistry& r) { r.WriteInteger(QStringLiteral("ImportCB"), 2); }, 8, true, false},
-        {"width stored as text",
-         [](TRegistry& r) { r.WriteString(QStringLiteral("WinWidth"), QStringLiteral("900")); }, 8, true,
-         true},
+        {"width stored as text", [](TRegistry& r) { r.WriteString(QStringLiteral("WinWidth"), QStringLiteral("900")); },
+         8, true, true},
         {"height missing", [](TRegistry& r) { r.DeleteValue(QStringLiteral("WinHeight")); }, 8, true, true},
     };
     for (const Case& c : cases) {
@@ -337,8 +347,7 @@ TEST_F(MainSettingsTest, ABadOrMissingValueEndsTheLoadWhereItStands)
         });
         Start();
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(OptionItem(i)->isChecked(), i < c.optionsApplied ? false : DefaultOptions[i])
-                << OptionNames[i];
+            EXPECT_EQ(OptionItem(i)->isChecked(), i < c.optionsApplied ? false : DefaultOptions[i]) << OptionNames[i];
         EXPECT_EQ(MainForm->UseImport->isChecked(), !c.useImportApplied);
         EXPECT_EQ(MainForm->RenScheme->currentText(),
                   c.schemesApplied ? QStringLiteral("$ALBUM") : QStringLiteral("$ARTIST-$TITLE"));

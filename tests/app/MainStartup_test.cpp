@@ -27,8 +27,7 @@ protected:
     {
         QStringList rows;
         for (int i = 0; i < MainForm->FileList->Count(); ++i)
-            rows << MainForm->GetItemDirectory(i).mid(root.size()) + QLatin1Char('|') +
-                        MainForm->FileList->Caption(i);
+            rows << MainForm->GetItemDirectory(i).mid(root.size()) + QLatin1Char('|') + MainForm->FileList->Caption(i);
         return rows;
     }
 

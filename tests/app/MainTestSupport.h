@@ -52,8 +52,7 @@ inline Bytes Field(const std::string& text, size_t width)
 
 // An ID3v1 block; a track of 0 gives an ID3v1.0 block with a 30-byte comment.
 inline Bytes V1Block(const std::string& title, const std::string& artist = "", const std::string& album = "",
-                     const std::string& year = "", const std::string& comment = "", int track = 0,
-                     int genre = 255)
+                     const std::string& year = "", const std::string& comment = "", int track = 0, int genre = 255)
 {
     Bytes out = B("TAG") + Field(title, 30) + Field(artist, 30) + Field(album, 30) + Field(year, 4);
     if (track > 0)

@@ -20,14 +20,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QToolButton>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -88,8 +88,8 @@ TEST_F(MainFormTest, StartUpMakesTheSevenWindowsInOrderWithTheirCaptionsAndSizes
     QList<TForm*> order;
     CreateApplicationForms([&order](TForm* form) { order << form; });
 
-    const QList<TForm*> expected = {MainForm, FileInfoForm, FiltersForm, LoadingForm,
-                                    AboutForm, PickerForm, OptionsForm};
+    const QList<TForm*> expected = {MainForm,  FileInfoForm, FiltersForm, LoadingForm,
+                                    AboutForm, PickerForm,   OptionsForm};
     ASSERT_EQ(order, expected);
     for (TForm* form : order)
         EXPECT_NE(form, nullptr);
@@ -145,7 +145,7 @@ TEST_F(MainFormTest, FirstStartShowsNoFileLoadedAndTheDefaultControls)
     EXPECT_TRUE(MainForm->ID3v2CB->isChecked());
     EXPECT_TRUE(MainForm->UseImport->isChecked());
     EXPECT_EQ(MainForm->Genre->currentIndex(), -1);
-    EXPECT_FALSE(MainForm->SaveBtn->isDefault());   // Enter saves nothing
+    EXPECT_FALSE(MainForm->SaveBtn->isDefault());  // Enter saves nothing
     EXPECT_FALSE(MainForm->DebugBtn->isVisible());
     EXPECT_TRUE(MainForm->acceptDrops());
 
@@ -184,17 +184,17 @@ TEST_F(MainFormTest, FileListHasItsElevenColumnsWithTheLastFourHidden)
         int width;
     };
     const Column columns[] = {
-        {"File", Qt::AlignLeft, 350},      {"v1", Qt::AlignHCenter, 25},   {"v2", Qt::AlignHCenter, 25},
-        {"Title", Qt::AlignLeft, 150},     {"Bitrate", Qt::AlignLeft, 50}, {"Size", Qt::AlignRight, 75},
-        {"Length", Qt::AlignRight, 50},    {"Modified", Qt::AlignLeft, 0}, {"Modified TS", Qt::AlignLeft, 0},
-        {"Directory", Qt::AlignLeft, 0},   {"Original Name", Qt::AlignLeft, 0},
+        {"File", Qt::AlignLeft, 350},    {"v1", Qt::AlignHCenter, 25},        {"v2", Qt::AlignHCenter, 25},
+        {"Title", Qt::AlignLeft, 150},   {"Bitrate", Qt::AlignLeft, 50},      {"Size", Qt::AlignRight, 75},
+        {"Length", Qt::AlignRight, 50},  {"Modified", Qt::AlignLeft, 0},      {"Modified TS", Qt::AlignLeft, 0},
+        {"Directory", Qt::AlignLeft, 0}, {"Original Name", Qt::AlignLeft, 0},
     };
     const QAbstractItemModel* list = MainForm->FileList->model();
     ASSERT_EQ(list->columnCount(), 11);
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(list->headerData(i, Qt::Horizontal).toString(), QString::fromLatin1(columns[i].caption));
-        EXPECT_TRUE(Qt::Alignment(list->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt())
-                    & columns[i].alignment)
+        EXPECT_TRUE(Qt::Alignment(list->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) &
+                    columns[i].alignment)
             << columns[i].caption;
         EXPECT_EQ(MainForm->FileList->header()->sectionSize(i), columns[i].width) << columns[i].caption;
     }
@@ -212,9 +212,14 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
         int maxLength;
     };
     const Limit limits[] = {
-        {MainForm->Title, 30},   {MainForm->Artist, 30}, {MainForm->Album, 30},
-        {MainForm->Comment, 30}, {MainForm->Track, 2},   {MainForm->TrackV2, 5},
-        {MainForm->Year->lineEdit(), 4}, {MainForm->YearV2->lineEdit(), 4},
+        {MainForm->Title, 30},
+        {MainForm->Artist, 30},
+        {MainForm->Album, 30},
+        {MainForm->Comment, 30},
+        {MainForm->Track, 2},
+        {MainForm->TrackV2, 5},
+        {MainForm->Year->lineEdit(), 4},
+        {MainForm->YearV2->lineEdit(), 4},
         {MainForm->ImportCB->lineEdit(), 100},
     };
     for (const Limit& l : limits) {
@@ -223,7 +228,7 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
         QTest::keyClicks(l.edit, QString(l.maxLength + 1, QLatin1Char('1')));
         EXPECT_EQ(l.edit->text().size(), l.maxLength) << l.edit->parent()->objectName().toStdString();
     }
-    EXPECT_GT(MainForm->TitleV2->maxLength(), 1024);   // the ID3v2 texts are not cut by the field
+    EXPECT_GT(MainForm->TitleV2->maxLength(), 1024);  // the ID3v2 texts are not cut by the field
 
     auto items = [](QComboBox* box) {
         QStringList list;
@@ -236,8 +241,8 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
         ASSERT_EQ(years.size(), 69);
         EXPECT_EQ(years.first(), QStringLiteral("1950"));
         EXPECT_EQ(years[54], QStringLiteral("2004"));
-        EXPECT_EQ(years.mid(55), (QStringList{"19__", "195_", "196_", "197_", "198_", "199_", "200_", "19xx",
-                                             "195x", "196x", "197x", "198x", "199x", "200x"}));
+        EXPECT_EQ(years.mid(55), (QStringList{"19__", "195_", "196_", "197_", "198_", "199_", "200_", "19xx", "195x",
+                                              "196x", "197x", "198x", "199x", "200x"}));
         EXPECT_TRUE(year->isEditable());
     }
     // The genre lists hold the empty item and each name of the engine's table
@@ -254,9 +259,15 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
     EXPECT_FALSE(MainForm->Genre->isEditable());
     EXPECT_TRUE(MainForm->GenreV2->isEditable());
 
-    const QStringList schemes = {"$TITLE", "$ARTIST-$TITLE", "$ALBUM-$TITLE", "$ALBUM-$TRACK-$TITLE",
-                                 "$ALBUM-$TRACK-$ARTIST-$TITLE", "$ARTIST-$TRACK-$TITLE",
-                                 "$ARTIST-$ALBUM-$TRACK-$TITLE", "$TRACK-$TITLE", "$TRACK-$ALBUM-$TITLE",
+    const QStringList schemes = {"$TITLE",
+                                 "$ARTIST-$TITLE",
+                                 "$ALBUM-$TITLE",
+                                 "$ALBUM-$TRACK-$TITLE",
+                                 "$ALBUM-$TRACK-$ARTIST-$TITLE",
+                                 "$ARTIST-$TRACK-$TITLE",
+                                 "$ARTIST-$ALBUM-$TRACK-$TITLE",
+                                 "$TRACK-$TITLE",
+                                 "$TRACK-$ALBUM-$TITLE",
                                  "$TRACK-$ARTIST-$TITLE"};
     EXPECT_EQ(items(MainForm->ImportCB), schemes);
     EXPECT_EQ(items(MainForm->RenScheme), schemes);
@@ -268,15 +279,24 @@ TEST_F(MainFormTest, PanelFieldsCarryTheirLimitsAndPresets)
         const char* word;
     };
     const Ata buttons[] = {
-        {MainForm->TitleATA, 1, "Title"},          {MainForm->ArtistATA, 2, "Artist"},
-        {MainForm->AlbumATA, 3, "Album"},          {MainForm->TrackATA, 4, "Track"},
-        {MainForm->CommentATA, 5, "Comment"},      {MainForm->YearATA, 6, "Year"},
-        {MainForm->GenreATA, 7, "Genre"},          {MainForm->TitleV2ATA, 8, "Title"},
-        {MainForm->ArtistV2ATA, 9, "Artist"},      {MainForm->AlbumV2ATA, 10, "Album"},
-        {MainForm->TrackV2ATA, 11, "Track"},       {MainForm->ComposerV2ATA, 12, "Composer"},
-        {MainForm->OrgArtistV2ATA, 13, "Original Artist"}, {MainForm->CopyrightV2ATA, 14, "Copyright"},
-        {MainForm->URLV2ATA, 15, "URL"},           {MainForm->EncodedByV2ATA, 16, "Encoded By"},
-        {MainForm->CommentV2ATA, 17, "Comment"},   {MainForm->YearV2ATA, 18, "Year"},
+        {MainForm->TitleATA, 1, "Title"},
+        {MainForm->ArtistATA, 2, "Artist"},
+        {MainForm->AlbumATA, 3, "Album"},
+        {MainForm->TrackATA, 4, "Track"},
+        {MainForm->CommentATA, 5, "Comment"},
+        {MainForm->YearATA, 6, "Year"},
+        {MainForm->GenreATA, 7, "Genre"},
+        {MainForm->TitleV2ATA, 8, "Title"},
+        {MainForm->ArtistV2ATA, 9, "Artist"},
+        {MainForm->AlbumV2ATA, 10, "Album"},
+        {MainForm->TrackV2ATA, 11, "Track"},
+        {MainForm->ComposerV2ATA, 12, "Composer"},
+        {MainForm->OrgArtistV2ATA, 13, "Original Artist"},
+        {MainForm->CopyrightV2ATA, 14, "Copyright"},
+        {MainForm->URLV2ATA, 15, "URL"},
+        {MainForm->EncodedByV2ATA, 16, "Encoded By"},
+        {MainForm->CommentV2ATA, 17, "Comment"},
+        {MainForm->YearV2ATA, 18, "Year"},
         {MainForm->GenreV2ATA, 19, "Genre"},
     };
     for (const Ata& a : buttons) {
@@ -341,7 +361,8 @@ TEST_F(MainFormTest, MenusToolBarAndContextMenuHaveTheirCaptionsShortCutsAndHint
                                          MainForm->FileInfoBtn, MainForm->UndoRenameBtn,   MainForm->ToolButton3,
                                          MainForm->ExitBtn};
     const QStringList hints = {"Add Files ...", "Add Directory ...", "Options (click arrow for quick options)",
-                               "Filter Setup", "Clear MP3 list", "Play MP3", "File Info", "Undo Rename", "Help",
+                               "Filter Setup",  "Clear MP3 list",    "Play MP3",
+                               "File Info",     "Undo Rename",       "Help",
                                "Exit"};
     for (int i = 0; i < toolBar.size(); ++i) {
         EXPECT_EQ(toolBar[i]->toolTip(), hints[i]);
@@ -367,9 +388,11 @@ TEST_F(MainFormTest, OptionItemsStartWithTheirDefaultsAndTurnOverOnEachClick)
     const Option options[] = {
         {MainForm->PadTrack, "On load, pad track number with zeros", true},
         {MainForm->CapitalizeFirst, "On import, capitalize first letter(s)", true},
-        {MainForm->CollapseRepeatedImport, "On import, collapse repeated spaces/underscores to a single character", true},
+        {MainForm->CollapseRepeatedImport, "On import, collapse repeated spaces/underscores to a single character",
+         true},
         {MainForm->LowercaseAll, "On import, lower case all letter(s)", false},
-        {MainForm->CollapseRepeatedRename, "On rename, collapse repeated spaces/underscores to a single character", true},
+        {MainForm->CollapseRepeatedRename, "On rename, collapse repeated spaces/underscores to a single character",
+         true},
         {MainForm->ConfirmOnRename, "On rename, confirm new filename", false},
         {MainForm->SaveOnRen, "On rename, save edited ID3 tag", true},
         {MainForm->IgnoreID3, "On r&ename/save, ignore ID3 tag (use import scheme)", false},
@@ -398,9 +421,11 @@ TEST_F(MainFormTest, OptionItemsStartWithTheirDefaultsAndTurnOverOnEachClick)
 TEST_F(MainFormTest, AboutShowsTheVersionAndDateOnEveryOpening)
 {
     StartUp();
-    const QString expected = MainForm->VersionString + QStringLiteral(" (") + MainForm->VersionDate + QStringLiteral(")");
+    const QString expected = MainForm->VersionString + QStringLiteral(" (") + MainForm->VersionDate +
+                             QStringLiteral(")");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+ \\([A-Z][a-z]+ \\d{1,2}, \\d{4}\\)$"))
-                    .match(expected).hasMatch())
+                    .match(expected)
+                    .hasMatch())
         << expected.toStdString();
     EXPECT_EQ(AboutForm->VersionTxt->text(), QStringLiteral("VERSIONNUM (VERSIONDATE)"));
 
@@ -453,7 +478,7 @@ TEST_F(MainFormTest, HelpOpensThePageBesideTheProgramAndSaysNothingWhenItIsMissi
     ScratchDir program;
     MainForm->AppDir = QString::fromStdString(program.Path()) + QLatin1Char('/');
 
-    MainForm->ContentsMIClick(MainForm->ContentsMI);   // no page yet
+    MainForm->ContentsMIClick(MainForm->ContentsMI);  // no page yet
     MainForm->ToolButton3->click();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
@@ -504,10 +529,10 @@ TEST_F(MainFormTest, FilesDroppedOnTheWindowReachTheDropHandler)
         return enter.isAccepted();
     };
 
-    EXPECT_TRUE(drop({QUrl::fromLocalFile(QStringLiteral("/music/One.mp3")),
-                      QUrl::fromLocalFile(QStringLiteral("/music/sub")),
-                      QUrl(QStringLiteral("https://example.org/remote.mp3")),
-                      QUrl::fromLocalFile(QStringLiteral("/music/Two.MP3"))}));
+    EXPECT_TRUE(
+        drop({QUrl::fromLocalFile(QStringLiteral("/music/One.mp3")), QUrl::fromLocalFile(QStringLiteral("/music/sub")),
+              QUrl(QStringLiteral("https://example.org/remote.mp3")),
+              QUrl::fromLocalFile(QStringLiteral("/music/Two.MP3"))}));
     EXPECT_EQ(form->drops, 1);
     EXPECT_EQ(form->messages, QList<unsigned>{WM_DROPFILES});
     EXPECT_EQ(form->paths, (QStringList{"/music/One.mp3", "/music/sub", "/music/Two.MP3"}));

@@ -171,7 +171,7 @@ TEST_F(OptionsFormTest, StoredFoldersAreTakenOnlyWhenTheyExist)
 {
     struct Case {
         const char* name;
-        std::optional<QString> picker, browse;   // stored values; nothing: absent
+        std::optional<QString> picker, browse;  // stored values; nothing: absent
         QString pickerShown, browseShown;
     };
     const QString gone = folderA + QStringLiteral("/gone");
@@ -273,7 +273,7 @@ TEST_F(OptionsFormTest, TheFolderButtonsBrowseFromTheEditAndCancelLeavesIt)
     for (const auto& [button, edit] : pairs) {
         SCOPED_TRACE(edit->objectName().toStdString());
         edit->setText(folderA);
-        browseAnswer = std::nullopt;   // Cancel
+        browseAnswer = std::nullopt;  // Cancel
         button->click();
         EXPECT_EQ(browseStartedAt, folderA);
         EXPECT_EQ(edit->text(), folderA);

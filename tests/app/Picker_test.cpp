@@ -51,8 +51,8 @@ protected:
         QStringList entries;
         EXPECT_EQ(PickerForm->Selected->count(), PickerForm->SelectedDirs->size());
         for (int i = 0; i < PickerForm->Selected->count(); ++i)
-            entries << PickerForm->SelectedDirs->at(i).mid(root.size()) + QLatin1Char('|')
-                           + PickerForm->Selected->item(i)->text();
+            entries << PickerForm->SelectedDirs->at(i).mid(root.size()) + QLatin1Char('|') +
+                           PickerForm->Selected->item(i)->text();
         return entries;
     }
 
@@ -102,9 +102,9 @@ TEST_F(PickerTest, CollectsFilesAcrossFoldersOnceEach)
     Choose("/x", {"a.mp3", "c.mp2"});
     p->Add1->click();
     EXPECT_EQ(p->SelectedLbl->text(), QStringLiteral("2 files"));
-    p->Add1->click();   // the same selection again adds nothing
+    p->Add1->click();  // the same selection again adds nothing
     Choose("/y", {"a.mp3"});
-    p->Add1->click();   // the same name from another folder is another file
+    p->Add1->click();  // the same name from another folder is another file
     EXPECT_EQ(Chosen(), (QStringList{"/x/|a.mp3", "/x/|c.mp2", "/y/|a.mp3"}));
     EXPECT_EQ(p->SelectedLbl->text(), QStringLiteral("3 files"));
     EXPECT_TRUE(p->IsSelected(root + "/y/", QStringLiteral("a.mp3")));

@@ -4,12 +4,12 @@
 
 #include "Options.h"
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 
 namespace {
 
@@ -45,8 +45,7 @@ class SaveKeepsWindows : public MainWindowTest {};
 TEST_F(SaveKeepsWindows, EverySavePathKeepsAttributesAclAndHardLinks)
 {
     const Bytes audio = MpegFrames(20);
-    const Bytes tagged = V2Tag(V2Frame("TIT2", TextBody("Old")), 3, 2000) + audio
-                         + V1Block("Old v1");
+    const Bytes tagged = V2Tag(V2Frame("TIT2", TextBody("Old")), 3, 2000) + audio + V1Block("Old v1");
     AddFile("attrs.mp3", tagged);
     AddFile("linked.mp3", tagged);
     const std::string attrs = dir.File("attrs.mp3");
@@ -81,14 +80,14 @@ TEST_F(SaveKeepsWindows, EverySavePathKeepsAttributesAclAndHardLinks)
     const std::string longTitle(3000, 'L');
     for (int row : {0, 1}) {
         Select({row});
-        MainForm->TitleV2->setText(QString::fromStdString(longTitle));   // grows: the whole-file copy
+        MainForm->TitleV2->setText(QString::fromStdString(longTitle));  // grows: the whole-file copy
         MainForm->SaveBtnClick(MainForm->SaveBtn);
     }
     expectKept("Save of a growing tag");
     EXPECT_NE(FindBytes(ReadFile(alias), B(longTitle)), std::string::npos);
 
     Select({0});
-    MainForm->TitleV2->setText(QStringLiteral("Short"));   // in place
+    MainForm->TitleV2->setText(QStringLiteral("Short"));  // in place
     MainForm->SaveBtnClick(MainForm->SaveBtn);
     expectKept("Save in place");
 
@@ -129,7 +128,7 @@ TEST_F(SaveKeepsWindows, ABatchThatCannotReplaceAFileNamesItAndChangesTheOthers)
         AddFile(name, tagged);
     MainForm->UseImport->setChecked(false);
     Select({0, 1, 2});
-    const QString grown = QString(500, QLatin1Char('G'));   // more than the 110-byte area holds
+    const QString grown = QString(500, QLatin1Char('G'));  // more than the 110-byte area holds
     MainForm->TitleV2->setText(grown);
     g_renames = 0;
     crt::SetReplaceFaultHook(FailSecondRename);
@@ -144,8 +143,8 @@ TEST_F(SaveKeepsWindows, ABatchThatCannotReplaceAFileNamesItAndChangesTheOthers)
     for (const char* name : {"a.mp3", "c.mp3"})
         EXPECT_NE(FindBytes(ReadFile(dir.File(name)), B(grown.toStdString())), std::string::npos) << name;
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_EQ(boxes.last(), QStringLiteral("These files were not changed:\n\n") + PathOf("b.mp3") + QStringLiteral(": ")
-                                + QString::fromLocal8Bit(std::strerror(EXDEV)));
+    EXPECT_EQ(boxes.last(), QStringLiteral("These files were not changed:\n\n") + PathOf("b.mp3") +
+                                QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EXDEV)));
     EXPECT_EQ(MainForm->FileList->SubItem(2, MainForm->ColumnMap[fcTitle]), grown);
     EXPECT_EQ(MainForm->FileList->SubItem(1, MainForm->ColumnMap[fcTitle]), QStringLiteral("Old"));
 }

@@ -21,7 +21,10 @@ namespace {
 using namespace maintest;
 using Field = ID3_Tag::PanelField;
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 // A Python that has mutagen, found once; empty when there is none.
 QString MutagenPython()
@@ -38,8 +41,8 @@ QString MutagenPython()
     return found;
 }
 
-#define REQUIRE_MUTAGEN()                                                                          \
-    if (MutagenPython().isEmpty())                                                                 \
+#define REQUIRE_MUTAGEN()          \
+    if (MutagenPython().isEmpty()) \
     GTEST_SKIP() << "python3-mutagen is not installed (tried /usr/bin/python3 and python3 on PATH)"
 
 // The frames mutagen reads from a file, untranslated: for each text frame
@@ -118,9 +121,9 @@ TEST_F(TagTextTest, EveryTextInEveryEncodingShowsWholeInTheListAndThePanel)
                 continue;
             SCOPED_TRACE(std::string(text.name) + " in " + encoding.name);
             const int version = encoding.byte == 3 ? 4 : 3;
-            const Bytes frames = EncodedFrame("TIT2", encoding, encoded, version)
-                                 + EncodedFrame("TPE1", encoding, encoded, version)
-                                 + EncodedFrame("COMM", encoding, encoded, version);
+            const Bytes frames = EncodedFrame("TIT2", encoding, encoded, version) +
+                                 EncodedFrame("TPE1", encoding, encoded, version) +
+                                 EncodedFrame("COMM", encoding, encoded, version);
             const int row = AddFile("f" + std::to_string(++file) + ".mp3", V2Tag(frames, version) + MpegFrames(1));
             EXPECT_EQ(MainForm->FileList->SubItem(row, fcTitle), Q(text.utf8));
             Load(row);
@@ -179,12 +182,12 @@ TEST_F(TagTextTest, ARenameBuildsTheNameFromTheWholeTextAndAnImportReadsItBack)
     const TestText& mark = TestTexts[5];
     const std::string artist = cyrillic.utf8;
     const std::string title = cjk.utf8 + " " + emoji.utf8 + " " + mark.utf8;
-    const Bytes frames = V2Frame("TPE1", Utf16Body(cyrillic.utf16))
-                         + V2Frame("TIT2", Utf16Body(cjk.utf16 + u" " + emoji.utf16 + u" " + mark.utf16));
+    const Bytes frames = V2Frame("TPE1", Utf16Body(cyrillic.utf16)) +
+                         V2Frame("TIT2", Utf16Body(cjk.utf16 + u" " + emoji.utf16 + u" " + mark.utf16));
     const Bytes bytes = V2Tag(frames) + MpegFrames(1);
     AddFile("x.mp3", bytes);
     Select({0});
-    MainForm->RenameBtnClick(MainForm->RenameBtn);   // No to saving first
+    MainForm->RenameBtnClick(MainForm->RenameBtn);  // No to saving first
 
     const std::string renamed = artist + "-" + title + ".mp3";
     EXPECT_EQ(ReadFile(dir.File(renamed)), bytes);
@@ -245,10 +248,10 @@ TEST_F(TagTextTest, OnlyTheId3v1BlockTurnsWhatIso88591CannotHoldIntoQuestionMark
     // mark (which ISO-8859-1 holds composed) and one without a composed form.
     const std::u16string titleText = u"Caf\u00E9 \u03A9mega \U0001F3B5";
     const std::u16string artistText = u"Cafe\u0301 x\u0301";
-    const Bytes frames = V2Frame("TIT2", Utf16Body(titleText)) + V2Frame("TPE1", Utf16Body(artistText))
-                         + V2Frame("TALB", Utf16Body(TestTexts[3].utf16))
-                         + V2Frame("COMM", B({1}) + B("eng") + B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE})
-                                               + Utf16Bytes(TestTexts[1].utf16 + u" ok", false));
+    const Bytes frames = V2Frame("TIT2", Utf16Body(titleText)) + V2Frame("TPE1", Utf16Body(artistText)) +
+                         V2Frame("TALB", Utf16Body(TestTexts[3].utf16)) +
+                         V2Frame("COMM", B({1}) + B("eng") + B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE}) +
+                                             Utf16Bytes(TestTexts[1].utf16 + u" ok", false));
     const Bytes original = V2Tag(frames) + MpegFrames(1);
     const int row = AddFile("c.mp3", original);
     Select({row});

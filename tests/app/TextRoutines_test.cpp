@@ -12,10 +12,10 @@ enum Routine { First, All, Char };
 struct ReplaceCase {
     Routine routine;
     const char* text;
-    const char* pattern;   // for Char: the old character, then the new one ("" deletes)
+    const char* pattern;  // for Char: the old character, then the new one ("" deletes)
     const char* replacement;
     const char* expected;
-    bool replaced;         // ReplaceFirst's answer
+    bool replaced;  // ReplaceFirst's answer
 };
 
 const ReplaceCase kCases[] = {
@@ -24,7 +24,7 @@ const ReplaceCase kCases[] = {
     {First, "a-b-c", "", "+", "a-b-c", false},
     {First, "", "a", "b", "", false},
     {First, "abc", "c", "", "ab", true},
-    {First, "ABC", "b", "x", "ABC", false},   // case-sensitive
+    {First, "ABC", "b", "x", "ABC", false},  // case-sensitive
     {All, "a-b-c", "-", "--", "a--b--c", false},
     {All, "aaaa", "aa", "a", "aa", false},
     {All, "aaa", "aa", "b", "ba", false},
@@ -47,16 +47,12 @@ TEST(TextRoutines, Replacements)
         QString changed = text;
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern + " / " + c.replacement);
         switch (c.routine) {
-        case First:
-            EXPECT_EQ(ReplaceFirst(changed, pattern, replacement), c.replaced);
-            break;
+        case First: EXPECT_EQ(ReplaceFirst(changed, pattern, replacement), c.replaced); break;
         case All:
             EXPECT_EQ(StringReplaceAll(text, pattern, replacement).toStdString(), c.expected);
             ReplaceAll(changed, pattern, replacement);
             break;
-        case Char:
-            ReplaceChar(changed, pattern.at(0), replacement.isEmpty() ? QChar() : replacement.at(0));
-            break;
+        case Char: ReplaceChar(changed, pattern.at(0), replacement.isEmpty() ? QChar() : replacement.at(0)); break;
         }
         EXPECT_EQ(changed.toStdString(), c.expected);
     }
@@ -76,7 +72,7 @@ TEST(TextRoutines, LongTextKeepsEverythingAfterTheLastReplacement)
 TEST(TextRoutines, FixedFieldsAndArrays)
 {
     char field[30];
-    std::memset(field, 'T', sizeof field);   // filled to its width, no NUL
+    std::memset(field, 'T', sizeof field);  // filled to its width, no NUL
     char dest[31];
     std::memset(dest, '#', sizeof dest);
     EXPECT_EQ(CopyFixedField(dest, field, 30), dest);

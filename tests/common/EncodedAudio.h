@@ -5,13 +5,13 @@
 #ifndef QUILLIN_ENCODEDAUDIO_H
 #define QUILLIN_ENCODEDAUDIO_H
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern char** environ;

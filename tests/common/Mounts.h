@@ -5,15 +5,15 @@
 #ifndef QUILLIN_MOUNTS_H
 #define QUILLIN_MOUNTS_H
 
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/fsuid.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mounts {
 

@@ -4,12 +4,12 @@
 #ifndef QUILLIN_SCRATCHDIR_H
 #define QUILLIN_SCRATCHDIR_H
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 // A new folder named `prefix` plus six random characters, or an empty text

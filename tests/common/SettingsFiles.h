@@ -4,16 +4,16 @@
 #ifndef QUILLIN_SETTINGSFILES_H
 #define QUILLIN_SETTINGSFILES_H
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/inotify.h>
 #include <thread>
-#include <unistd.h>
 
 // Counts the events on one file name in a folder, through inotify: the
 // opens of the file and the renames that put a new file in its place.
@@ -84,9 +84,9 @@ private:
 class FifoGuard {
 public:
     explicit FifoGuard(std::string path, std::chrono::milliseconds grace = std::chrono::milliseconds(2000))
-        : path_(std::move(path)), thread_([this, grace] { Run(grace); })
-    {
-    }
+        : path_(std::move(path)),
+          thread_([this, grace] { Run(grace); })
+    {}
     ~FifoGuard()
     {
         stop_ = true;

@@ -22,7 +22,7 @@ const QString AppId = QStringLiteral(QUILLIN_APP_ID);
 
 struct RunResult {
     int code = -1;
-    QString output;   // stdout and stderr together
+    QString output;  // stdout and stderr together
 };
 
 // Runs a program without a shell and waits for it.
@@ -99,10 +99,10 @@ protected:
     // Installs this build tree into the scratch prefix.
     void Install()
     {
-        const RunResult run = RunTool(QStringLiteral(QUILLIN_CMAKE),
-                                  {QStringLiteral("--install"), QStringLiteral(QUILLIN_BUILD_DIR),
-                                   QStringLiteral("--config"), QStringLiteral(QUILLIN_BUILD_CONFIG),
-                                   QStringLiteral("--prefix"), Prefix()});
+        const RunResult run =
+            RunTool(QStringLiteral(QUILLIN_CMAKE),
+                    {QStringLiteral("--install"), QStringLiteral(QUILLIN_BUILD_DIR), QStringLiteral("--config"),
+                     QStringLiteral(QUILLIN_BUILD_CONFIG), QStringLiteral("--prefix"), Prefix()});
         ASSERT_EQ(run.code, 0) << run.output.toStdString();
     }
 
@@ -138,13 +138,15 @@ TEST_F(InstallTest, PutsEachFileWhereTheDesktopLooksForIt)
     EXPECT_EQ(Contents(InPrefix(QStringLiteral("share/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg"))),
               Contents(source + QStringLiteral("app/resources/svg/quillin.svg")));
     for (const QString& size : IconSizes()) {
-        const QByteArray png = Contents(InPrefix(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size, AppId)));
+        const QByteArray png =
+            Contents(InPrefix(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size, AppId)));
         EXPECT_EQ(PngSize(png), QSize(size.toInt(), size.toInt())) << size.toStdString();
     }
 
     // The entry starts the installed program on the chosen files and names
     // the installed icon.
-    const QByteArray entry = Contents(InPrefix(QStringLiteral("share/applications/") + AppId + QStringLiteral(".desktop")));
+    const QByteArray entry =
+        Contents(InPrefix(QStringLiteral("share/applications/") + AppId + QStringLiteral(".desktop")));
     EXPECT_EQ(DesktopValue(entry, QStringLiteral("Exec")), QStringLiteral("quillin-mp3 %F"));
     EXPECT_EQ(DesktopValue(entry, QStringLiteral("Icon")), AppId);
     EXPECT_EQ(DesktopValue(entry, QStringLiteral("MimeType")), QStringLiteral("audio/mpeg;"));
@@ -214,10 +216,10 @@ TEST(DebianPackage, BuildsWithTheLibrariesItNeedsAsDependencies)
         GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps not found (Debian package dpkg-dev)";
 
     ScratchDir out;
-    const RunResult packed = RunTool(QStringLiteral(QUILLIN_CPACK),
-                                 {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                                  QStringLiteral(QUILLIN_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-                                  Q(out.Path())});
+    const RunResult packed =
+        RunTool(QStringLiteral(QUILLIN_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(QUILLIN_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), Q(out.Path())});
     ASSERT_EQ(packed.code, 0) << packed.output.toStdString();
     const QStringList debs = QDir(Q(out.Path())).entryList({QStringLiteral("quillin-mp3_*.deb")}, QDir::Files);
     ASSERT_EQ(debs.size(), 1) << packed.output.toStdString();
@@ -232,17 +234,18 @@ TEST(DebianPackage, BuildsWithTheLibrariesItNeedsAsDependencies)
     EXPECT_FALSE(field("Maintainer").isEmpty());
     // A synopsis line, then the long text: the synopsis is not repeated in it.
     const QString description = field("Description");
-    EXPECT_EQ(description.count(QStringLiteral("Editor for the ID3 tags of MP3 files")), 1) << description.toStdString();
+    EXPECT_EQ(description.count(QStringLiteral("Editor for the ID3 tags of MP3 files")), 1)
+        << description.toStdString();
     EXPECT_GT(description.count(QLatin1Char('\n')), 0) << description.toStdString();
     const QString depends = field("Depends");
     for (const char* library : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"})
         EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " missing from: " << depends.toStdString();
 
     const QString contents = RunTool(dpkgDeb, {QStringLiteral("-c"), deb}).output;
-    for (const QString& file : {QStringLiteral("./usr/bin/quillin-mp3"),
-                                QStringLiteral("./usr/share/quillin-mp3/Help/index.htm"),
-                                QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
-                                QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-                                QStringLiteral("./usr/share/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg")})
+    for (const QString& file :
+         {QStringLiteral("./usr/bin/quillin-mp3"), QStringLiteral("./usr/share/quillin-mp3/Help/index.htm"),
+          QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
+          QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+          QStringLiteral("./usr/share/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg")})
         EXPECT_TRUE(contents.contains(file)) << file.toStdString() << " missing from the package";
 }

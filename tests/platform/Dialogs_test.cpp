@@ -51,7 +51,7 @@ TEST(Dialogs, TheQuestionsReachTheHandlerWithTheirTexts)
 
     EXPECT_EQ(handler.requests[1].caption, QStringLiteral("Quillin' MP3"));
     EXPECT_EQ(handler.requests[1].buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_EQ(handler.requests[2].caption, QStringLiteral("Error"));   // the default caption
+    EXPECT_EQ(handler.requests[2].caption, QStringLiteral("Error"));  // the default caption
     EXPECT_EQ(handler.requests[2].owner, nullptr);
     EXPECT_EQ(handler.requests[3].caption, QStringLiteral("Macros"));
 }
@@ -95,7 +95,7 @@ TEST(Dialogs, BeepAndCursorCanBeObserved)
     Screen->SetCursor(crHourGlass);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    Screen->SetCursor(crHourGlass);   // twice: still one override to remove
+    Screen->SetCursor(crHourGlass);  // twice: still one override to remove
     Screen->SetCursor(saved);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString Acute = QString::fromUtf8("e\u0301");        // e and a combining acute: one letter seen
-const QString Clef = QString::fromUtf8("\U0001D11E");      // outside the basic plane: one letter seen
+const QString Acute = QString::fromUtf8("e\u0301");    // e and a combining acute: one letter seen
+const QString Clef = QString::fromUtf8("\U0001D11E");  // outside the basic plane: one letter seen
 
 class EditLimitTest : public ::testing::Test {
 protected:
@@ -43,7 +43,7 @@ TEST(VisibleLengthTest, CountsLettersAsSeen)
     EXPECT_EQ(VisibleLength(Acute + Acute), 2);
     EXPECT_EQ(VisibleLength(Clef + QStringLiteral("x")), 2);
     EXPECT_EQ(LeftVisible(Acute + QStringLiteral("xy"), 2), Acute + QStringLiteral("x"));
-    EXPECT_EQ(LeftVisible(Clef + Clef, 1), Clef);   // never half a character
+    EXPECT_EQ(LeftVisible(Clef + Clef, 1), Clef);  // never half a character
     EXPECT_EQ(LeftVisible(QStringLiteral("ab"), 5), QStringLiteral("ab"));
     EXPECT_EQ(LeftVisible(QStringLiteral("ab"), 0), QString());
     EXPECT_EQ(LeftVisible(QStringLiteral("ab"), -1), QString());
@@ -57,7 +57,7 @@ TEST_F(EditLimitTest, TextSetByTheProgramStaysWhole)
     EXPECT_EQ(edit->maxLength(), 32767);
     edit->setText(QStringLiteral(" 12 "));
     EXPECT_EQ(edit->text(), QStringLiteral(" 12 "));
-    edit->insert(QStringLiteral("34"));   // the program's insert is the program's too
+    edit->insert(QStringLiteral("34"));  // the program's insert is the program's too
     EXPECT_EQ(edit->text(), QStringLiteral(" 12 34"));
 
     SetTypingLimit(box->lineEdit(), 4);
@@ -70,7 +70,7 @@ TEST_F(EditLimitTest, TypingStopsAtTheLimit)
     struct Case {
         const char* name;
         QString start;
-        int selectFrom, selectLength;   // -1: cursor at the end, nothing selected
+        int selectFrom, selectLength;  // -1: cursor at the end, nothing selected
         QString typed;
         QString expected;
     };
@@ -103,9 +103,9 @@ TEST_F(EditLimitTest, ATextOverTheLimitCanOnlyBeShortened)
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("abcde"));
     edit->setSelection(0, 3);
-    QTest::keyClicks(edit, QStringLiteral("xy"));   // leaves 2 + 2: fits
+    QTest::keyClicks(edit, QStringLiteral("xy"));  // leaves 2 + 2: fits
     EXPECT_EQ(edit->text(), QStringLiteral("xyde"));
-    QTest::keyClick(edit, Qt::Key_Home);            // keys that add no text still work
+    QTest::keyClick(edit, Qt::Key_Home);  // keys that add no text still work
     QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(edit->text(), QStringLiteral("yde"));
 }
@@ -119,9 +119,9 @@ TEST_F(EditLimitTest, PasteDropAndInputMethodAreCutToFit)
     edit->setText(QStringLiteral("ab"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("ab123"));
-    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);   // full: nothing pasted
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);  // full: nothing pasted
     EXPECT_EQ(edit->text(), QStringLiteral("ab123"));
-    edit->undo();                                                // the cut paste is one step
+    edit->undo();  // the cut paste is one step
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
 
     // the context menu's Paste
@@ -150,7 +150,7 @@ TEST_F(EditLimitTest, PasteDropAndInputMethodAreCutToFit)
     QDropEvent drop(end, Qt::CopyAction | Qt::MoveAction, &dragged, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &drop);
     EXPECT_EQ(edit->text(), QStringLiteral("abcdX"));
-    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);   // only part was taken: the source keeps its text
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);  // only part was taken: the source keeps its text
 
     // an input method committing a word; its preedit text counts for nothing
     edit->setText(QStringLiteral("ab"));
@@ -159,7 +159,7 @@ TEST_F(EditLimitTest, PasteDropAndInputMethodAreCutToFit)
     QApplication::sendEvent(edit, &composed);
     EXPECT_EQ(edit->text(), QStringLiteral("abwxy"));
     QInputMethodEvent replacing(QString(), {});
-    replacing.setCommitString(QStringLiteral("PQR"), -2, 2);   // replaces the "xy" before the cursor
+    replacing.setCommitString(QStringLiteral("PQR"), -2, 2);  // replaces the "xy" before the cursor
     QApplication::sendEvent(edit, &replacing);
     EXPECT_EQ(edit->text(), QStringLiteral("abwPQ"));
 }
@@ -169,7 +169,7 @@ TEST_F(EditLimitTest, AComboBoxLimitsWhatReachesItsEdit)
     SetTypingLimit(box->lineEdit(), 4);
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("198"));
-    QTest::keyClicks(box, QStringLiteral("0s"));   // the box hands keys to its edit itself
+    QTest::keyClicks(box, QStringLiteral("0s"));  // the box hands keys to its edit itself
     EXPECT_EQ(box->currentText(), QStringLiteral("1980"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("x"));

@@ -43,7 +43,7 @@ TEST_F(FileControlsTest, FileListShowsTheMatchingPlainFilesByName)
     TFileListBox files;
     files.SetMask(QStringLiteral("*.MP?"));
     files.SetDirectory(root + QStringLiteral("/"));
-    EXPECT_EQ(files.Directory(), root);   // no closing separator
+    EXPECT_EQ(files.Directory(), root);  // no closing separator
     EXPECT_EQ(files.Items(), (QStringList{"A.MP2", "b.mp3", "c.Mp3"}));
 
     files.SetMask(QStringLiteral("*.*"));
@@ -79,8 +79,7 @@ TEST_F(FileControlsTest, FolderTreeShowsTheWayDownAndTheVisibleSubFolders)
     const QStringList entries = Entries(tree);
     EXPECT_EQ(entries.first(), QStringLiteral("/"));
     EXPECT_TRUE(entries.contains(root));
-    EXPECT_EQ(entries.mid(entries.indexOf(root) + 1),
-              (QStringList{root + "/jazz", root + "/Rock", root + "/x.mp3"}));
+    EXPECT_EQ(entries.mid(entries.indexOf(root) + 1), (QStringList{root + "/jazz", root + "/Rock", root + "/x.mp3"}));
     EXPECT_EQ(files.Items(), (QStringList{"A.MP2", "b.mp3", "c.Mp3"}));
 
     // Activating a sub-folder goes into it.

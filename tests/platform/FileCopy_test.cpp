@@ -4,10 +4,10 @@
 #include "FileReplace.h"
 #include "TestFiles.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 

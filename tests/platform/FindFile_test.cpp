@@ -6,8 +6,8 @@
 
 #include <QStringList>
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace {
 
@@ -41,18 +41,10 @@ TEST(FindFileTest, MasksMatchWithoutRegardToLetterCase)
         bool matches;
     };
     const Case cases[] = {
-        {"Song.MP3", "*.MP?", true},
-        {"song.mp3", "*.MP?", true},
-        {"song.Mp2", "*.MP?", true},
-        {"song.mpg", "*.MP?", true},
-        {"song.mp", "*.MP?", false},
-        {"song.mp3.bak", "*.MP?", false},
-        {"song.mp3", "*.mp2;*.MP3", true},
-        {"noext", "*.*", true},
-        {"noext", "*", true},
-        {"ab.mp3", "?.mp3", false},
-        {"a.mp3", "?.mp3", true},
-        {"Ünïcode.MP3", "ü*.mp3", true},
+        {"Song.MP3", "*.MP?", true},       {"song.mp3", "*.MP?", true}, {"song.Mp2", "*.MP?", true},
+        {"song.mpg", "*.MP?", true},       {"song.mp", "*.MP?", false}, {"song.mp3.bak", "*.MP?", false},
+        {"song.mp3", "*.mp2;*.MP3", true}, {"noext", "*.*", true},      {"noext", "*", true},
+        {"ab.mp3", "?.mp3", false},        {"a.mp3", "?.mp3", true},    {"Ünïcode.MP3", "ü*.mp3", true},
         {"a*b", "a*b*c", false},
     };
     for (const Case& c : cases)
@@ -67,7 +59,7 @@ protected:
         for (const char* name : {"b.mp3", "A.MP3", "C.mp2", ".hidden.mp3", "notes.txt", "ro.mp3"})
             WriteFile(dir.File(name), B("x"));
         ::chmod(dir.File("ro.mp3").c_str(), 0444);
-        ::mkdir(dir.File("Sub.mp3").c_str(), 0755);   // a folder that matches the mask
+        ::mkdir(dir.File("Sub.mp3").c_str(), 0755);  // a folder that matches the mask
         ::mkdir(dir.File(".git").c_str(), 0755);
         ::mkfifo(dir.File("pipe.mp3").c_str(), 0644);  // neither file nor folder: "system"
     }
@@ -95,8 +87,7 @@ TEST(FindFileTest, NamesThatFoldAlikeKeepAFixedOrder)
         WriteFile(dir.File(name), B("x"));
     // Letter case folded first ("_" sorts after the capitals, as NTFS has
     // it); between names that fold alike, the name itself decides.
-    EXPECT_EQ(Search(Q(dir.Path()) + "/*.mp3", faArchive),
-              (QStringList{"a.mp3", "B.mp3", "b.MP3", "Z.mp3", "_x.mp3"}));
+    EXPECT_EQ(Search(Q(dir.Path()) + "/*.mp3", faArchive), (QStringList{"a.mp3", "B.mp3", "b.MP3", "Z.mp3", "_x.mp3"}));
 }
 
 TEST_F(FindFileFolder, EntriesCarryTheirAttributesSizeAndTime)
@@ -110,7 +101,7 @@ TEST_F(FindFileFolder, EntriesCarryTheirAttributesSizeAndTime)
     EXPECT_EQ(found.Time, FileAge(At("five.mp3")));
     EXPECT_NE(FindNext(found), 0);
     FindClose(found);
-    FindClose(found);   // twice is harmless
+    FindClose(found);  // twice is harmless
 
     ASSERT_EQ(FindFirst(At("Sub.*"), faDirectory, found), 0);
     EXPECT_EQ(found.Attr & faDirectory, faDirectory);

@@ -68,13 +68,13 @@ TEST(Form, ButtonsEndTheModalShowingWithTheirResult)
     WhenShown([&] { form.ok->click(); });
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.closeResults, QList<int>{mrOk});   // the result is known at close
+    EXPECT_EQ(form.closeResults, QList<int>{mrOk});  // the result is known at close
 
     form.edit->setText(QStringLiteral("kept"));
     WhenShown([&] { form.cancel->click(); });
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(form.shows, 2);
-    EXPECT_EQ(form.edit->text(), QStringLiteral("kept"));   // hidden, not destroyed
+    EXPECT_EQ(form.edit->text(), QStringLiteral("kept"));  // hidden, not destroyed
 }
 
 TEST(Form, EscReachesTheShortCutHandlerAndCancels)
@@ -87,7 +87,7 @@ TEST(Form, EscReachesTheShortCutHandlerAndCancels)
     EXPECT_EQ(form.ShowModal(), mrCancel);
     // Each key reaches the handler once, though Qt hands it on to the parents.
     EXPECT_EQ(form.keys, (QList<int>{'A', VK_ESCAPE}));
-    EXPECT_EQ(form.edit->text(), QStringLiteral("a"));   // unhandled keys go on to the control
+    EXPECT_EQ(form.edit->text(), QStringLiteral("a"));  // unhandled keys go on to the control
     EXPECT_EQ(form.closeResults, QList<int>{mrCancel});
 }
 
@@ -98,9 +98,9 @@ TEST(Form, HandledKeysStopAndCloseCanBeRefused)
     WhenShown([&] {
         form.consumeKeys = true;
         QTest::keyClick(form.edit, Qt::Key_B);
-        EXPECT_EQ(form.edit->text(), QString());   // a handled key goes no further
+        EXPECT_EQ(form.edit->text(), QString());  // a handled key goes no further
         form.consumeKeys = false;
-        form.close();                              // the title-bar close box; refused
+        form.close();  // the title-bar close box; refused
         QTimer::singleShot(0, [&] {
             EXPECT_TRUE(form.isVisible());
             EXPECT_EQ(form.ModalResult(), mrNone);
@@ -131,7 +131,7 @@ TEST(Form, ModelessCloseRunsTheCloseHandlerAndHides)
     form.Close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.closeResults, QList<int>{mrNone});
-    form.Close();   // already hidden: nothing more
+    form.Close();  // already hidden: nothing more
     EXPECT_EQ(form.closeResults.size(), 1);
 }
 
@@ -171,7 +171,7 @@ TEST(VirtualKey, QtKeysTranslateToTheCodesTheHandlersCompare)
         {Qt::Key_Down, keypad, 0x28},
         {Qt::Key_Insert, keypad, 0x2D},
         {Qt::Key_Delete, keypad, 0x2E},
-        {Qt::Key_Clear, keypad, 0x0C},   // keypad 5
+        {Qt::Key_Clear, keypad, 0x0C},  // keypad 5
         // the keypad with Num Lock on: 0x60 to 0x6F
         {Qt::Key_0, keypad, 0x60},
         {Qt::Key_1, keypad, 0x61},
@@ -253,7 +253,7 @@ TEST(CheckBox, SettingTheStateInCodeRunsTheClickHandlerOnChange)
     EXPECT_EQ(clicks, 1);
     box.SetChecked(false);
     EXPECT_EQ(clicks, 2);
-    box.click();   // a click by the user as well
+    box.click();  // a click by the user as well
     EXPECT_EQ(clicks, 3);
     EXPECT_TRUE(box.Checked());
 }

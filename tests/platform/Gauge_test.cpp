@@ -20,17 +20,17 @@ TEST(GaugeTest, RangeAndProgressRules)
     EXPECT_EQ(gauge.MinValue(), 0);
     gauge.SetMaxValue(50);
     gauge.SetProgress(80);
-    EXPECT_EQ(gauge.Progress(), 50);   // clamped to the maximum
+    EXPECT_EQ(gauge.Progress(), 50);  // clamped to the maximum
     gauge.SetProgress(-3);
     EXPECT_EQ(gauge.Progress(), 0);
 
     gauge.SetProgress(40);
-    gauge.SetMaxValue(0);              // ignored: the maximum stays
+    gauge.SetMaxValue(0);  // ignored: the maximum stays
     EXPECT_EQ(gauge.MaxValue(), 50);
     EXPECT_EQ(gauge.Progress(), 40);
     EXPECT_EQ(gauge.PercentDone(), 80);
 
-    gauge.SetMaxValue(30);             // below Progress: Progress follows
+    gauge.SetMaxValue(30);  // below Progress: Progress follows
     EXPECT_EQ(gauge.Progress(), 30);
     EXPECT_EQ(gauge.PercentDone(), 100);
     EXPECT_THROW(gauge.SetMaxValue(-1), Exception);
@@ -38,10 +38,10 @@ TEST(GaugeTest, RangeAndProgressRules)
 
     gauge.SetMaxValue(300);
     gauge.SetProgress(299);
-    EXPECT_EQ(gauge.PercentDone(), 99);   // whole numbers, rounded down
+    EXPECT_EQ(gauge.PercentDone(), 99);  // whole numbers, rounded down
     gauge.SetMaxValue(2000000000);
     gauge.SetProgress(1999999999);
-    EXPECT_EQ(gauge.PercentDone(), 99);   // no overflow on a large range
+    EXPECT_EQ(gauge.PercentDone(), 99);  // no overflow on a large range
 }
 
 class PaintCounter : public QObject {
@@ -66,13 +66,13 @@ TEST(GaugeTest, RepaintsAtOnceWhenItsPercentageChanges)
     gauge.installEventFilter(&counter);
 
     // No event processing from here on, as in the adding loops.
-    gauge.SetProgress(5);              // still 0 %
+    gauge.SetProgress(5);  // still 0 %
     EXPECT_EQ(counter.paints, 0);
-    gauge.SetProgress(10);             // 1 %
+    gauge.SetProgress(10);  // 1 %
     EXPECT_EQ(counter.paints, 1);
-    gauge.SetProgress(19);             // still 1 %
+    gauge.SetProgress(19);  // still 1 %
     EXPECT_EQ(counter.paints, 1);
-    gauge.SetMaxValue(20);             // the same progress is now 95 %
+    gauge.SetMaxValue(20);  // the same progress is now 95 %
     EXPECT_EQ(counter.paints, 2);
     gauge.SetProgress(0);
     EXPECT_EQ(counter.paints, 3);
@@ -96,9 +96,7 @@ TEST(GaugeTest, StripRepaintsShowWhatAWholeRepaintDraws)
         EXPECT_EQ(device->devType(), int(QInternal::Image));
         return static_cast<QImage*>(device)->copy(QRect(QPoint(0, 0), gauge.size() * gauge.devicePixelRatio()));
     };
-    const auto drawn = [&gauge] {
-        return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
+    const auto drawn = [&gauge] { return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32); };
     // Each change a frame's time after the last, without event processing.
     const auto later = [] { QTest::qSleep(TCGauge::BarRepaintMs + 4); };
     for (int progress : {1, 3, 7, 150, 151, 299, 0, 2, 298, 300}) {
@@ -107,10 +105,10 @@ TEST(GaugeTest, StripRepaintsShowWhatAWholeRepaintDraws)
         gauge.SetProgress(progress);
         EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
     }
-    gauge.SetShowText(true);   // the text comes back with the next change
+    gauge.SetShowText(true);  // the text comes back with the next change
     gauge.SetProgress(270);
     EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
-    gauge.SetShowText(false);   // and the text drawn last goes with it
+    gauge.SetShowText(false);  // and the text drawn last goes with it
     later();
     gauge.SetProgress(285);
     EXPECT_EQ(shown().convertToFormat(QImage::Format_RGB32), drawn());
@@ -146,19 +144,19 @@ TEST(GaugeTest, BarAloneRepaintsAtOnceAtMostOnceAFrame)
 
     QElapsedTimer since;
     since.start();
-    gauge.SetProgress(3);              // 1 %: painted at once
+    gauge.SetProgress(3);  // 1 %: painted at once
     EXPECT_EQ(counter.paints, 1);
     const int first = barEnd();
-    gauge.SetProgress(150);            // 50 %, at once after: waits
+    gauge.SetProgress(150);  // 50 %, at once after: waits
     if (since.elapsed() >= TCGauge::BarRepaintMs)
         GTEST_SKIP() << "the machine took longer than a frame between two calls";
     EXPECT_EQ(counter.paints, 1);
     EXPECT_EQ(barEnd(), first);
-    QTest::qWait(TCGauge::BarRepaintMs + 10);   // the event loop shows it
+    QTest::qWait(TCGauge::BarRepaintMs + 10);  // the event loop shows it
     EXPECT_EQ(counter.paints, 2);
     EXPECT_GT(barEnd(), first);
     const int half = barEnd();
-    gauge.SetProgress(270);            // a frame later: painted at once again
+    gauge.SetProgress(270);  // a frame later: painted at once again
     EXPECT_EQ(counter.paints, 3);
     EXPECT_GT(barEnd(), half);
 }

@@ -15,9 +15,9 @@ TEST(PathTextTest, NamesKeepTheirBytesAndShowReadably)
         {"caf\xc3\xa9.mp3", QString::fromUtf8("caf\xc3\xa9.mp3")},
         {"lat\xe9.mp3", QString::fromUtf8("lat\xef\xbf\xbd.mp3")},
         {"\xff\xfe", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbd")},
-        {"a\xc3", QString::fromUtf8("a\xef\xbf\xbd")},           // cut-short sequence
+        {"a\xc3", QString::fromUtf8("a\xef\xbf\xbd")},                                  // cut-short sequence
         {"\xed\xa0\x80x", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx")},  // encoded surrogate
-        {"\xc0\xaf", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbd")},  // overlong "/"
+        {"\xc0\xaf", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbd")},                    // overlong "/"
         {"/music/\xe9t\xc3\xa9/\xe9.mp3", QString::fromUtf8("/music/\xef\xbf\xbdt\xc3\xa9/\xef\xbf\xbd.mp3")},
     };
     for (const Case& c : cases) {

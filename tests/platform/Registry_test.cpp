@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -235,9 +235,9 @@ const std::string kValidText = "[Software\\Orvel Software\\Quillin MP3]\n\"PadTr
 std::string Snapshot(const std::string& folder)
 {
     std::string out;
-    const QStringList names = QDir(QString::fromStdString(folder))
-                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                             QDir::Name);
+    const QStringList names =
+        QDir(QString::fromStdString(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const std::string path = folder + "/" + name.toStdString();
         struct stat st {};

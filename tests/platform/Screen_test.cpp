@@ -8,8 +8,8 @@
 namespace {
 
 const QSize Minimum(760, 430);
-const QMargins Frame(4, 30, 4, 4);   // a title bar 30 high, thin edges
-const int Title = 24;                // the style's, used where the frame's is not known
+const QMargins Frame(4, 30, 4, 4);  // a title bar 30 high, thin edges
+const int Title = 24;               // the style's, used where the frame's is not known
 
 // One 1920 x 1080 monitor with a 40-pixel panel at the bottom.
 const QList<QRect> OneScreen = {QRect(0, 0, 1920, 1040)};
@@ -22,7 +22,7 @@ TEST(FitWindowOnScreens, OddStoredValuesEndOnTheScreen)
         const char* name;
         QPoint pos;
         QSize size;
-        QRect expected;   // frame corner and client size
+        QRect expected;  // frame corner and client size
     };
     const int big = 0x7fffffff;
     const Case cases[] = {
@@ -60,11 +60,13 @@ TEST(FitWindowOnScreens, SeveralScreensAndAnUnpluggedOne)
         {"on the left monitor: kept", TwoScreens, {-1200, 100}, {900, 600}, {-1200, 100, 900, 600}},
         {"across both monitors: kept", TwoScreens, {-400, 100}, {900, 600}, {-400, 100, 900, 600}},
         {"the left monitor unplugged", OneScreen, {-1200, 100}, {900, 600}, {0, 100, 900, 600}},
-        {"taller than the left monitor it stood on", TwoScreens, {-1200, 0}, {1000, 1500},
-         {-1200, 0, 1000, 1024 - 34}},
+        {"taller than the left monitor it stood on", TwoScreens, {-1200, 0}, {1000, 1500}, {-1200, 0, 1000, 1024 - 34}},
         // The second monitor starts lower: above it there is no screen.
-        {"a screen of another height", QList<QRect>{QRect(0, 0, 1920, 1040), QRect(1920, 300, 1280, 724)},
-         {1950, 100}, {800, 600}, {1950, 300, 800, 600}},
+        {"a screen of another height",
+         QList<QRect>{QRect(0, 0, 1920, 1040), QRect(1920, 300, 1280, 724)},
+         {1950, 100},
+         {800, 600},
+         {1950, 300, 800, 600}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-#include "DropFiles.h"
 #include "Shell.h"
+#include "DropFiles.h"
 #include "ShellBrowse.h"
 
 #include "TestFiles.h"
@@ -40,8 +40,12 @@ TEST(ShellExecute, OpensPathsAndWebAddressesWithoutAShell)
     WriteFile(help, B("<html>"));
     OpenerScope opener;
 
-    EXPECT_GT(ShellExecuteA(nullptr, QString(), QString::fromStdString(help), QString(), QStringLiteral("/"), SW_SHOWNORMAL), 32);
-    EXPECT_GT(ShellExecuteA(nullptr, QStringLiteral("open"), QStringLiteral("https://example.org/quillin"), QString(), QStringLiteral("/"), SW_SHOWDEFAULT), 32);
+    EXPECT_GT(
+        ShellExecuteA(nullptr, QString(), QString::fromStdString(help), QString(), QStringLiteral("/"), SW_SHOWNORMAL),
+        32);
+    EXPECT_GT(ShellExecuteA(nullptr, QStringLiteral("open"), QStringLiteral("https://example.org/quillin"), QString(),
+                            QStringLiteral("/"), SW_SHOWDEFAULT),
+              32);
     ASSERT_EQ(opener.opened.size(), 2);
     EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(help)));
     EXPECT_EQ(opener.opened[1], QUrl(QStringLiteral("https://example.org/quillin")));
@@ -50,7 +54,9 @@ TEST(ShellExecute, OpensPathsAndWebAddressesWithoutAShell)
     const QString hostile = QString::fromStdString(dir.File("x; touch pwned; echo.mp3"));
     EXPECT_EQ(ShellExecuteA(nullptr, QString(), hostile, QString(), QString(), SW_SHOWNORMAL), SE_ERR_FNF);
     EXPECT_EQ(ShellExecuteA(nullptr, QString(), QString(), QString(), QString(), SW_SHOWNORMAL), SE_ERR_FNF);
-    EXPECT_EQ(ShellExecuteA(nullptr, QStringLiteral("print"), QString::fromStdString(help), QString(), QString(), SW_SHOWNORMAL), SE_ERR_NOASSOC);
+    EXPECT_EQ(ShellExecuteA(nullptr, QStringLiteral("print"), QString::fromStdString(help), QString(), QString(),
+                            SW_SHOWNORMAL),
+              SE_ERR_NOASSOC);
     EXPECT_EQ(opener.opened.size(), 2);
     EXPECT_FALSE(PathExists(dir.File("pwned")));
 }
@@ -60,13 +66,16 @@ TEST(ShellExecute, NoAssociatedProgramIsAFailure)
     ScratchDir dir;
     WriteFile(dir.File("a.mp3"), B("x"));
     OpenerScope opener(false);
-    EXPECT_EQ(ShellExecuteA(nullptr, QString(), QString::fromStdString(dir.File("a.mp3")), QString(), QString(), SW_SHOWNORMAL), SE_ERR_NOASSOC);
+    EXPECT_EQ(ShellExecuteA(nullptr, QString(), QString::fromStdString(dir.File("a.mp3")), QString(), QString(),
+                            SW_SHOWNORMAL),
+              SE_ERR_NOASSOC);
 }
 
 TEST(DropFiles, CountPathsAndFinish)
 {
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.mp3")), QUrl(QStringLiteral("https://example.org/b.mp3")),
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.mp3")),
+                  QUrl(QStringLiteral("https://example.org/b.mp3")),
                   QUrl::fromLocalFile(QStringLiteral("/music/Folder"))});
     HDROP drop = DropFilesFromMime(&mime);
     ASSERT_NE(drop, nullptr);

@@ -4,11 +4,11 @@
 
 #include <QLocale>
 
+#include <unistd.h>
+#include <utime.h>
 #include <cerrno>
 #include <climits>
-#include <unistd.h>
 #include <ctime>
-#include <utime.h>
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST(FileRoutines, GoneExistsAndIdentity)
     ASSERT_EQ(::symlink("nowhere", dir.File("dangling").c_str()), 0);
     EXPECT_FALSE(IsFileGone(Q(dir.File("a.mp3"))));
     EXPECT_TRUE(IsFileGone(Q(dir.File("missing.mp3"))));
-    EXPECT_TRUE(IsFileGone(Q(dir.File("a.mp3/x.mp3"))));            // a file where a folder should be
-    EXPECT_FALSE(IsFileGone(Q(dir.File(std::string(300, 'a')))));   // too long to look up
+    EXPECT_TRUE(IsFileGone(Q(dir.File("a.mp3/x.mp3"))));           // a file where a folder should be
+    EXPECT_FALSE(IsFileGone(Q(dir.File(std::string(300, 'a')))));  // too long to look up
     EXPECT_TRUE(EntryExists(Q(dir.File("dangling"))));
     EXPECT_FALSE(EntryExists(Q(dir.File("missing.mp3"))));
     EXPECT_EQ(SystemErrorText(ENOSPC), QStringLiteral("No space left on device"));
@@ -144,7 +144,7 @@ TEST(FileDates, AgeIsTheLocalDosDateAndTime)
     SetMtime(f, 1979, 12, 31, 12, 0, 0);
     EXPECT_EQ(FileAge(Q(f)), -1);
     EXPECT_EQ(FileAge(Q(dir.File("gone"))), -1);
-    EXPECT_EQ(FileAge(Q(dir.Path())), -1);   // a folder has no file age
+    EXPECT_EQ(FileAge(Q(dir.Path())), -1);  // a folder has no file age
 
     // Years from 2044 on set the top bit: the value is negative but valid.
     SetMtime(f, 2050, 1, 2, 3, 4, 6);
@@ -173,7 +173,10 @@ TEST(FileDates, DateTimeToStrLeavesMidnightOut)
 TEST(Numbers, GroupedNumberGroupsWholeNumbersByTheLocale)
 {
     LocaleScope scope{QLocale(QLocale::English, QLocale::UnitedStates)};
-    struct Case { qint64 value; const char* expected; };
+    struct Case {
+        qint64 value;
+        const char* expected;
+    };
     const Case cases[] = {
         {1234567, "1,234,567"}, {0, "0"}, {999, "999"}, {4294967295LL, "4,294,967,295"}, {-1234, "-1,234"},
     };
@@ -191,11 +194,27 @@ TEST(Numbers, GroupedNumberGroupsWholeNumbersByTheLocale)
 
 TEST(Numbers, StrToIntDef)
 {
-    struct Case { const char* text; int expected; };
+    struct Case {
+        const char* text;
+        int expected;
+    };
     const Case cases[] = {
-        {"7", 7}, {"  12", 12}, {"+3", 3}, {"-1", -1}, {"007", 7}, {"$1F", 31}, {"0x10", 16},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
-        {"", -99}, {" ", -99}, {"12 ", -99}, {"1a", -99}, {"2147483648", -99}, {"-", -99}, {"\t5", -99},
+        {"7", 7},
+        {"  12", 12},
+        {"+3", 3},
+        {"-1", -1},
+        {"007", 7},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"", -99},
+        {" ", -99},
+        {"12 ", -99},
+        {"1a", -99},
+        {"2147483648", -99},
+        {"-", -99},
+        {"\t5", -99},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrToIntDef(QString::fromLatin1(c.text), -99), c.expected) << '"' << c.text << '"';

@@ -22,8 +22,6 @@ std::string Take(char* text)
     return text ? std::string(text) : std::string("(null)");
 }
 
-
-
 // A one-letter description in the text's encoding, with its terminator.
 Bytes Description(const TestEncoding& encoding)
 {
@@ -44,8 +42,9 @@ TEST(FullText, EveryEncodingGivesTheWholeText)
             ID3_Tag tag;
             PutSlot(tag, "TIT2", lead + encoded);
             PutSlot(tag, "COMM", lead + B("eng") + Description(encoding) + encoded);
-            PutSlot(tag, "TCOM", lead + encoded + (encoding.byte == 1 || encoding.byte == 2 ? B({0, 0}) : B({0}))
-                                     + B("second value"));
+            PutSlot(
+                tag, "TCOM",
+                lead + encoded + (encoding.byte == 1 || encoding.byte == 2 ? B({0, 0}) : B({0})) + B("second value"));
             EXPECT_EQ(Take(tag.GetV2FullText(Field::Title)), text.utf8);
             EXPECT_EQ(Take(tag.GetV2FullText(Field::Comment)), text.utf8);
             EXPECT_EQ(Take(tag.GetV2FullText(Field::Composer)), text.utf8);
@@ -67,7 +66,9 @@ TEST(FullText, TextsThatOtherProgramsWroteOddlyLoseNothingReadable)
         {"encoding 1 without a mark, little-endian", B({1, 'A', 0, 0x16, 0x04}), "A\xD0\x96"},
         {"encoding 1 without a mark, big-endian", B({1, 0, 'A', 0x04, 0x16}), "A\xD0\x96"},
         {"encoding 2 with a mark", B({2, 0xFF, 0xFE, 'A', 0}), "A"},
-        {"a lone surrogate", B({1, 0xFF, 0xFE, 0x3D, 0xD8, 'A', 0}), "\xEF\xBF\xBD" "A"},
+        {"a lone surrogate", B({1, 0xFF, 0xFE, 0x3D, 0xD8, 'A', 0}),
+         "\xEF\xBF\xBD"
+         "A"},
         {"an odd last byte", B({1, 0xFF, 0xFE, 'A', 0, 'B'}), "A"},
         {"an unknown encoding reads as latin-1", B({9, 'a', 0xE9}), "a\xC3\xA9"},
         {"encoding byte only", B({1}), ""},

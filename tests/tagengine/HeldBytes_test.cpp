@@ -20,8 +20,7 @@ std::string Text(char* owned)
 // and an ID3v1 block, as far as the length leaves room for each.
 Bytes Song(size_t length)
 {
-    Bytes out = B("ID3") + B({3, 0, 0, 0, 0, 0, 26}) + B("TIT2") + B({0, 0, 0, 16, 0, 0, 0}) +
-                B("Song of a length");
+    Bytes out = B("ID3") + B({3, 0, 0, 0, 0, 0, 26}) + B("TIT2") + B({0, 0, 0, 16, 0, 0, 0}) + B("Song of a length");
     const Bytes v1 = B("TAGTitle of the block") + Zeros(107, 0);
     const size_t audioEnd = length >= out.size() + v1.size() ? length - v1.size() : length;
     while (out.size() < audioEnd) {
@@ -89,8 +88,8 @@ TEST(HeldBytes, EveryLengthReadsAsTheReadsOneByOne)
     const std::string path = dir.File("song.mp3");
     // Around the block (128), the tail read (512), the head read (4096),
     // head and tail meeting (4608) and the whole-file read (8192).
-    for (size_t length : {0, 2, 3, 10, 36, 100, 127, 128, 129, 163, 164, 300, 511, 512, 513, 700, 4095, 4096, 4097,
-                          4300, 4607, 4608, 4609, 8191, 8192, 8193, 20000}) {
+    for (size_t length : {0,   2,   3,    10,   36,   100,  127,  128,  129,  163,  164,  300,  511,  512,
+                          513, 700, 4095, 4096, 4097, 4300, 4607, 4608, 4609, 8191, 8192, 8193, 20000}) {
         SCOPED_TRACE(length);
         WriteFile(path, Song(length));
         ID3_Tag tag;

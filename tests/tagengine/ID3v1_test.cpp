@@ -25,9 +25,8 @@ void Put(Bytes& block, size_t at, size_t width, const std::string& text)
 }
 
 // A block as another tool would have written it; a track makes it ID3v1.1.
-Bytes Block(const std::string& title = "", const std::string& artist = "",
-            const std::string& album = "", const std::string& year = "",
-            const std::string& comment = "", int track = 0, int genre = 255,
+Bytes Block(const std::string& title = "", const std::string& artist = "", const std::string& album = "",
+            const std::string& year = "", const std::string& comment = "", int track = 0, int genre = 255,
             const std::string& id = "TAG")
 {
     Bytes block = Zeros(128);
@@ -221,8 +220,8 @@ TEST(ID3v1Delete, CutsTheBlockAndLeavesOtherFilesAlone)
         {"block, loaded", audio + tagged, audio, true},
         {"bare block", tagged, {}, true},
         {"no block", audio, audio, true},
-        {"127 bytes beginning TAG", Bytes(tagged.begin(), tagged.end() - 1),
-         Bytes(tagged.begin(), tagged.end() - 1), false},
+        {"127 bytes beginning TAG", Bytes(tagged.begin(), tagged.end() - 1), Bytes(tagged.begin(), tagged.end() - 1),
+         false},
     };
     ScratchDir dir;
     const std::string path = dir.File("a.mp3");
@@ -433,17 +432,14 @@ TEST(ID3v1Fields, TrimTurnsTrailingSpacesIntoNuls)
         int at, width;
         std::string before, after;  // the whole field
     } cases[] = {
-        {"title of 3 letters and 27 spaces", 3, 30, "abc" + std::string(27, ' '),
-         "abc" + std::string(27, '\0')},
+        {"title of 3 letters and 27 spaces", 3, 30, "abc" + std::string(27, ' '), "abc" + std::string(27, '\0')},
         {"year of 2 digits and 2 spaces", 93, 4, "19  ", std::string("19\0\0", 4)},
-        {"spaces inside stay", 33, 30, "a b  c" + std::string(24, ' '),
-         "a b  c" + std::string(24, '\0')},
+        {"spaces inside stay", 33, 30, "a b  c" + std::string(24, ' '), "a b  c" + std::string(24, '\0')},
         {"all spaces", 63, 30, std::string(30, ' '), std::string(30, '\0')},
-        {"bytes after the first NUL are not text", 3, 30,
-         std::string("abc\0 x ", 7) + std::string(23, ' '), std::string("abc\0 x ", 7) + std::string(23, ' ')},
+        {"bytes after the first NUL are not text", 3, 30, std::string("abc\0 x ", 7) + std::string(23, ' '),
+         std::string("abc\0 x ", 7) + std::string(23, ' ')},
         {"full comment", 97, 30, "x" + std::string(29, ' '), "x" + std::string(29, '\0')},
-        {"ID3v1.1 comment keeps its track", 97, 30,
-         "hi" + std::string(26, ' ') + std::string("\0\x07", 2),
+        {"ID3v1.1 comment keeps its track", 97, 30, "hi" + std::string(26, ' ') + std::string("\0\x07", 2),
          "hi" + std::string(26, '\0') + std::string("\0\x07", 2)},
     };
     for (const auto& c : cases) {
@@ -465,10 +461,9 @@ TEST(Genres, NameToNumberIgnoresOnlyTheCaseOfAsciiLetters)
         const char* name;
         unsigned char genre;
     } cases[] = {
-        {"Blues", 0},       {"Rock", 17},          {"rock", 17},       {"ROCK", 17},
-        {"hip-HOP", 7},     {"Rock & Roll", 78},   {"Negerpunk", 133}, {"synthpop", 147},
-        {"Rock ", NoGenre}, {" Rock", NoGenre},    {"Roc", NoGenre},   {"", NoGenre},
-        {"Chiptune", NoGenre},
+        {"Blues", 0},        {"Rock", 17},       {"rock", 17},          {"ROCK", 17},       {"hip-HOP", 7},
+        {"Rock & Roll", 78}, {"Negerpunk", 133}, {"synthpop", 147},     {"Rock ", NoGenre}, {" Rock", NoGenre},
+        {"Roc", NoGenre},    {"", NoGenre},      {"Chiptune", NoGenre},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,8 +477,8 @@ TEST(Genres, NumberToNameCoversTheTableAndNothingBeyond)
         int genre;
         const char* name;
     } cases[] = {
-        {0, "Blues"}, {17, "Rock"}, {132, "BritPop"}, {133, "Negerpunk"}, {134, "Polsk Punk"},
-        {147, "Synthpop"}, {148, ""}, {254, ""}, {255, ""},
+        {0, "Blues"},      {17, "Rock"}, {132, "BritPop"}, {133, "Negerpunk"}, {134, "Polsk Punk"},
+        {147, "Synthpop"}, {148, ""},    {254, ""},        {255, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.genre);

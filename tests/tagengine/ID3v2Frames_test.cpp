@@ -51,17 +51,16 @@ Bytes Comment(const std::string& language, const std::string& description, const
 
 Bytes Picture(int type, unsigned char fill)
 {
-    return B({0}) + B("image/jpeg") + B({0, type}) + B("cover") + B({0}) + B({0xFF, 0xD8, 0xFF, 0xE0})
-           + Zeros(40, fill);
+    return B({0}) + B("image/jpeg") + B({0, type}) + B("cover") + B({0}) + B({0xFF, 0xD8, 0xFF, 0xE0}) +
+           Zeros(40, fill);
 }
 
 // A tag of `version` with `flags`: header, frames, then `padding` zeros.
 Bytes Tag(int version, int flags, const Bytes& frames, size_t padding)
 {
-    return B("ID3") + B({version, 0, flags}) + Syncsafe(static_cast<uint32_t>(frames.size() + padding)) + frames
-           + Zeros(padding);
+    return B("ID3") + B({version, 0, flags}) + Syncsafe(static_cast<uint32_t>(frames.size() + padding)) + frames +
+           Zeros(padding);
 }
-
 
 Bytes V1Block()
 {
@@ -118,24 +117,23 @@ Bytes Kept3(const Bytes& frames)
 
 std::vector<Shape> Shapes()
 {
-    const Bytes txxx = F3("TXXX", Text("replaygain_track_gain") + B({0}) + B("-6.5 dB"))
-                       + F3("TXXX", Text("replaygain_track_peak") + B({0}) + B("0.98"))
-                       + F3("TXXX", Text("MusicBrainz Album Id") + B({0}) + B("abc-123"));
-    const Bytes comms = F3("COMM", Comment("eng", "iTunNORM", " 0000031C 00000328"))
-                        + F3("COMM", Comment("eng", "", "Mine"))
-                        + F3("COMM", Comment("deu", "", "Meins"))
-                        + F3("COMM", Comment("eng", "Songs-DB_Custom1", "x"));
+    const Bytes txxx = F3("TXXX", Text("replaygain_track_gain") + B({0}) + B("-6.5 dB")) +
+                       F3("TXXX", Text("replaygain_track_peak") + B({0}) + B("0.98")) +
+                       F3("TXXX", Text("MusicBrainz Album Id") + B({0}) + B("abc-123"));
+    const Bytes comms = F3("COMM", Comment("eng", "iTunNORM", " 0000031C 00000328")) +
+                        F3("COMM", Comment("eng", "", "Mine")) + F3("COMM", Comment("deu", "", "Meins")) +
+                        F3("COMM", Comment("eng", "Songs-DB_Custom1", "x"));
     const Bytes apics = F3("APIC", Picture(3, 0x11)) + F3("APIC", Picture(4, 0x22));
-    const Bytes privs = F3("PRIV", B("WM/MediaClassPrimaryID") + B({0}) + Zeros(16, 0xBC))
-                        + F3("PRIV", B("WM/MediaClassSecondaryID") + B({0}) + Zeros(16, 0))
-                        + F3("PRIV", B("AverageLevel") + B({0}) + B({0x10, 0x20, 0, 0}));
-    const Bytes popms = F3("POPM", B("a@b.c") + B({0, 196, 0, 0, 0, 7}))
-                        + F3("POPM", B("Windows Media Player 9 Series") + B({0, 255}));
-    const Bytes ufidGeob = F3("UFID", B("http://musicbrainz.org") + B({0}) + B("0a1b2c"))
-                           + F3("GEOB", B({0}) + B("text/plain") + B({0}) + B("a.txt") + B({0}) + B("d") + B({0})
-                                            + B("hello"));
-    const Bytes unknown = F3("TCMP", Text("1")) + F3("TSO2", Text("Artist, The")) + F3("PCST", Zeros(4))
-                          + F3("XYZ1", B("made up"));
+    const Bytes privs = F3("PRIV", B("WM/MediaClassPrimaryID") + B({0}) + Zeros(16, 0xBC)) +
+                        F3("PRIV", B("WM/MediaClassSecondaryID") + B({0}) + Zeros(16, 0)) +
+                        F3("PRIV", B("AverageLevel") + B({0}) + B({0x10, 0x20, 0, 0}));
+    const Bytes popms = F3("POPM", B("a@b.c") + B({0, 196, 0, 0, 0, 7})) +
+                        F3("POPM", B("Windows Media Player 9 Series") + B({0, 255}));
+    const Bytes ufidGeob =
+        F3("UFID", B("http://musicbrainz.org") + B({0}) + B("0a1b2c")) +
+        F3("GEOB", B({0}) + B("text/plain") + B({0}) + B("a.txt") + B({0}) + B("d") + B({0}) + B("hello"));
+    const Bytes unknown = F3("TCMP", Text("1")) + F3("TSO2", Text("Artist, The")) + F3("PCST", Zeros(4)) +
+                          F3("XYZ1", B("made up"));
     const Bytes artist3 = F3("TPE1", Text("Artist"));
 
     std::vector<Shape> shapes = {
@@ -145,8 +143,7 @@ std::vector<Shape> Shapes()
         {"three PRIV", Tag(3, 0, OldTitle3 + privs, 64), Kept3(privs), "", ""},
         {"two POPM", Tag(3, 0, OldTitle3 + popms, 64), Kept3(popms), "", ""},
         {"UFID and GEOB", Tag(3, 0, OldTitle3 + ufidGeob, 64), Kept3(ufidGeob), "", ""},
-        {"ids outside the table", Tag(3, 0, OldTitle3 + unknown + artist3, 64), Kept3(unknown + artist3), "Artist",
-         ""},
+        {"ids outside the table", Tag(3, 0, OldTitle3 + unknown + artist3, 64), Kept3(unknown + artist3), "Artist", ""},
     };
 
     {
@@ -157,10 +154,10 @@ std::vector<Shape> Shapes()
         Bytes picture = B({0}) + B("image/png") + B({0, 3, 0});
         picture.resize(256, 0x5A);
         picture[128] = 0;
-        const Bytes rest = F3("TPE1", Text("Plain Artist")) + F3("TALB", Text("Plain Album"))
-                           + F3("COMM", Comment("eng", "", "Plain comment"));
-        const Bytes rest4 = F4("TPE1", Text("Plain Artist")) + F4("TALB", Text("Plain Album"))
-                            + F4("COMM", Comment("eng", "", "Plain comment"));
+        const Bytes rest = F3("TPE1", Text("Plain Artist")) + F3("TALB", Text("Plain Album")) +
+                           F3("COMM", Comment("eng", "", "Plain comment"));
+        const Bytes rest4 = F4("TPE1", Text("Plain Artist")) + F4("TALB", Text("Plain Album")) +
+                            F4("COMM", Comment("eng", "", "Plain comment"));
         shapes.push_back({"version 4 with plain sizes", Tag(4, 0, OldTitle4 + F3("APIC", picture) + rest, 30),
                           NewTitle4 + F4("APIC", picture) + rest4, "Plain Artist", "Plain comment"});
     }
@@ -176,8 +173,8 @@ std::vector<Shape> Shapes()
         // is stored FF 00 E0, and the frame sizes count the bytes before.
         const Bytes frames = OldTitle3 + F3("APIC", Picture(3, 0xFF)) + F3("TPE1", Text("Unsync Artist"));
         shapes.push_back({"unsynchronised version 3", Tag(3, 0x80, Unsynchronise(frames), 20),
-                          NewTitle3 + F3("APIC", Picture(3, 0xFF)) + F3("TPE1", Text("Unsync Artist")),
-                          "Unsync Artist", ""});
+                          NewTitle3 + F3("APIC", Picture(3, 0xFF)) + F3("TPE1", Text("Unsync Artist")), "Unsync Artist",
+                          ""});
     }
     {
         // Version 4 unsynchronises frame by frame; the sizes count the
@@ -191,17 +188,17 @@ std::vector<Shape> Shapes()
         // Version 2.2: three-character ids and sizes, image formats for MIME
         // types; saved as a version 2.3 tag.
         const Bytes pic = B({0}) + B("JPG") + B({3}) + B("front") + B({0}) + B({0xFF, 0xD8, 0xFF, 0xE0}) + Zeros(30, 7);
-        const Bytes apic = B({0}) + B("image/jpeg") + B({0}) + B({3}) + B("front") + B({0})
-                           + B({0xFF, 0xD8, 0xFF, 0xE0}) + Zeros(30, 7);
-        const Bytes frames = F2("TT2", Text("Old Title")) + F2("TP1", Text("Old Artist")) + F2("TAL", Text("Album 2"))
-                             + F2("TYE", Text("1999")) + F2("TRK", Text("3/9")) + F2("TCO", Text("(17)"))
-                             + F2("COM", Comment("eng", "", "Two point two")) + F2("PIC", pic)
-                             + F2("TXX", Text("key") + B({0}) + B("value"));
+        const Bytes apic = B({0}) + B("image/jpeg") + B({0}) + B({3}) + B("front") + B({0}) +
+                           B({0xFF, 0xD8, 0xFF, 0xE0}) + Zeros(30, 7);
+        const Bytes frames = F2("TT2", Text("Old Title")) + F2("TP1", Text("Old Artist")) + F2("TAL", Text("Album 2")) +
+                             F2("TYE", Text("1999")) + F2("TRK", Text("3/9")) + F2("TCO", Text("(17)")) +
+                             F2("COM", Comment("eng", "", "Two point two")) + F2("PIC", pic) +
+                             F2("TXX", Text("key") + B({0}) + B("value"));
         shapes.push_back({"version 2.2", Tag(2, 0, frames, 40),
-                          Kept3(F3("TPE1", Text("Old Artist")) + F3("TALB", Text("Album 2")) + F3("TYER", Text("1999"))
-                                + F3("TRCK", Text("3/9")) + F3("TCON", Text("(17)"))
-                                + F3("COMM", Comment("eng", "", "Two point two")) + F3("APIC", apic)
-                                + F3("TXXX", Text("key") + B({0}) + B("value"))),
+                          Kept3(F3("TPE1", Text("Old Artist")) + F3("TALB", Text("Album 2")) +
+                                F3("TYER", Text("1999")) + F3("TRCK", Text("3/9")) + F3("TCON", Text("(17)")) +
+                                F3("COMM", Comment("eng", "", "Two point two")) + F3("APIC", apic) +
+                                F3("TXXX", Text("key") + B({0}) + B("value"))),
                           "Old Artist", "Two point two"});
     }
     return shapes;
@@ -288,9 +285,10 @@ TEST_F(FramesTest, ACommentSaveKeepsTheLanguageOfTheCommentShown)
             const Bytes file = ReadFile(mp3);
             Bytes changed = B({0}) + B("deu") + B({0}) + B("Neu");
             if (fullText)
-                changed = version == 3 ? B({1}) + B("deu") + B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'N', 0, 'e', 0, 'u', 0, ' ', 0,
-                                                                     0x03, 0x26})
-                                       : B({3}) + B("deu") + B({0}) + B("Neu \xE2\x98\x83");
+                changed = version == 3
+                              ? B({1}) + B("deu") +
+                                    B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'N', 0, 'e', 0, 'u', 0, ' ', 0, 0x03, 0x26})
+                              : B({3}) + B("deu") + B({0}) + B("Neu \xE2\x98\x83");
             EXPECT_EQ(Find(file, norm + F3("COMM", changed) + english), size_t{10});
         }
     }
@@ -366,10 +364,10 @@ TEST_F(FramesTest, WithoutAnEmptyDescriptionTheFirstCommentAndLinkAreShown)
         return F3("WXXX", B({0}) + B(description) + B({0}) + B(url));
     };
     Load(Tag(3, 0,
-             F3("COMM", Comment("eng", "first", "One")) + F3("COMM", Comment("eng", "second", "Two"))
-                 + link("shop", "http://a.example") + link("", "http://mine.example") + link("", "http://b.example"),
-             20)
-         + MarkedAudio(500));
+             F3("COMM", Comment("eng", "first", "One")) + F3("COMM", Comment("eng", "second", "Two")) +
+                 link("shop", "http://a.example") + link("", "http://mine.example") + link("", "http://b.example"),
+             20) +
+         MarkedAudio(500));
     EXPECT_EQ(Taken(tag.GetV2Comment()), "One");
     EXPECT_EQ(Taken(tag.GetV2Url()), "http://mine.example");
 }
@@ -407,8 +405,8 @@ TEST_F(FramesTest, OddIdsBesideAFrameASaveRemovesStayReadable)
     // other, and the saved tag reads (and saves) as before.
     const Bytes odd1 = F3("Date", B("0506"));
     const Bytes odd2 = F3("ineC", B("x"));
-    Load(Tag(3, 0, F3("TIT2", Text("Old Title")) + odd1 + F3("COMM", Comment("eng", "", "Note")) + odd2, 30)
-         + MarkedAudio(500));
+    Load(Tag(3, 0, F3("TIT2", Text("Old Title")) + odd1 + F3("COMM", Comment("eng", "", "Note")) + odd2, 30) +
+         MarkedAudio(500));
     ASSERT_TRUE(tag.CanWriteV2()) << tag.GetV2Refusal();
     tag.SetV2Comment("");
     ASSERT_TRUE(tag.WriteV2());
@@ -428,7 +426,8 @@ TEST_F(FramesTest, WhatCannotBeAccountedForIsRefusedAndLeftAlone)
     };
     const Case cases[] = {
         {"bytes after the frames", Tag(3, 0, title + B("junk") + B({1, 2, 3, 4, 5, 6}) + Zeros(30), 0)},
-        {"an id that is no id, its size leading nowhere", Tag(3, 0, title + F3("ti t", Text("x")) + B("junk") + B({1, 2, 3, 4, 5, 6}), 30)},
+        {"an id that is no id, its size leading nowhere",
+         Tag(3, 0, title + F3("ti t", Text("x")) + B("junk") + B({1, 2, 3, 4, 5, 6}), 30)},
         {"an id of control bytes", Tag(3, 0, title + F3("\x01\x02\x03\x04", Text("x")), 30)},
         {"a frame larger than the tag", Tag(3, 0, title + B("TALB") + BigEndian(100) + B({0, 0}) + Text("short"), 0)},
         {"version 2.2 frame without a 2.3 frame", Tag(2, 0, F2("TT2", Text("Old Title")) + F2("CRM", B("abc")), 20)},

@@ -186,16 +186,19 @@ TEST_F(MutagenTest, EncoderTagsKeepEveryFrame)
         GTEST_SKIP() << "sox, lame or ffmpeg is missing";
     std::vector<std::string> files;
     const std::string lame = dir.File("lame.mp3");
-    ASSERT_TRUE(Works("lame --quiet --add-id3v2 --tt 'Old Title' --ta Artist --tl Album --ty 2001 --tc 'A comment' "
-                      "--tn 3/12 --tg Rock " + Quoted(wav) + " " + Quoted(lame)));
+    ASSERT_TRUE(
+        Works("lame --quiet --add-id3v2 --tt 'Old Title' --ta Artist --tl Album --ty 2001 --tc 'A comment' "
+              "--tn 3/12 --tg Rock " +
+              Quoted(wav) + " " + Quoted(lame)));
     files.push_back(lame);
     for (int version : {3, 4}) {
         const std::string out = dir.File("ffmpeg" + std::to_string(version) + ".mp3");
-        ASSERT_TRUE(Works("ffmpeg -nostdin -loglevel error -i " + Quoted(wav)
-                          + " -c:a libmp3lame -metadata title='Old Title' -metadata artist=Artist"
-                            " -metadata album_artist=Band -metadata comment='A comment' -metadata genre=Rock"
-                            " -metadata date=2001 -metadata replaygain_track_gain='-6.5 dB' -metadata CUSTOM=x"
-                            " -id3v2_version " + std::to_string(version) + " -write_id3v1 1 " + Quoted(out)));
+        ASSERT_TRUE(Works("ffmpeg -nostdin -loglevel error -i " + Quoted(wav) +
+                          " -c:a libmp3lame -metadata title='Old Title' -metadata artist=Artist"
+                          " -metadata album_artist=Band -metadata comment='A comment' -metadata genre=Rock"
+                          " -metadata date=2001 -metadata replaygain_track_gain='-6.5 dB' -metadata CUSTOM=x"
+                          " -id3v2_version " +
+                          std::to_string(version) + " -write_id3v1 1 " + Quoted(out)));
         files.push_back(out);
     }
     for (const std::string& file : files)
@@ -214,8 +217,8 @@ TEST_F(MutagenTest, MutagenShapesKeepEveryFrame)
         for (const char* variant : {"latin1", "utf16", "padded"}) {
             const std::string out = dir.File("m" + std::to_string(version) + variant + ".mp3");
             WriteFile(out, audio);
-            ASSERT_TRUE(Works(python + " " + Quoted(helper) + " write " + Quoted(out) + " "
-                              + std::to_string(version) + " " + variant));
+            ASSERT_TRUE(Works(python + " " + Quoted(helper) + " write " + Quoted(out) + " " + std::to_string(version) +
+                              " " + variant));
             SaveTitleAndCompare(out);
         }
     }
@@ -231,10 +234,12 @@ TEST_F(MutagenTest, OldAndUnsynchronisedTagsReadTheSameAfterASave)
     };
     const Bytes pic = B({0}) + B("PNG") + B({3}) + B("front") + B({0}) + B({0x89, 'P', 'N', 'G'}) + Zeros(40, 9);
     Bytes frames22;
-    for (const auto& f : std::vector<std::pair<std::string, Bytes>>{
-             {"TT2", B({0}) + B("Old Title")}, {"TP1", B({0}) + B("Artist")}, {"TAL", B({0}) + B("Album")},
-             {"COM", B({0}) + B("eng") + B({0}) + B("Comment")}, {"PIC", pic},
-             {"TXX", B({0}) + B("key") + B({0}) + B("value")}})
+    for (const auto& f : std::vector<std::pair<std::string, Bytes>>{{"TT2", B({0}) + B("Old Title")},
+                                                                    {"TP1", B({0}) + B("Artist")},
+                                                                    {"TAL", B({0}) + B("Album")},
+                                                                    {"COM", B({0}) + B("eng") + B({0}) + B("Comment")},
+                                                                    {"PIC", pic},
+                                                                    {"TXX", B({0}) + B("key") + B({0}) + B("value")}})
         frames22 = frames22 + B(f.first) + size3(f.second.size()) + f.second;
     const Bytes v22 = B("ID3") + B({2, 0, 0}) + size4(frames22.size() + 30) + frames22 + Zeros(30);
 
@@ -333,8 +338,8 @@ std::string StrictProblem(const Bytes& file)
             if (c < 0x20 || c >= 0x7F)
                 return "frame id " + std::string(file.begin() + long(pos), file.begin() + long(pos) + 4);
         }
-        const uint32_t n = version == 4 ? (uint32_t{file[pos + 4]} << 21 | uint32_t{file[pos + 5]} << 14
-                                           | uint32_t{file[pos + 6]} << 7 | file[pos + 7])
+        const uint32_t n = version == 4 ? (uint32_t{file[pos + 4]} << 21 | uint32_t{file[pos + 5]} << 14 |
+                                           uint32_t{file[pos + 6]} << 7 | file[pos + 7])
                                         : static_cast<uint32_t>(ID3_Tag::ReadBigEndian32(file.data() + pos + 4));
         pos += 10 + n;
     }
@@ -343,8 +348,8 @@ std::string StrictProblem(const Bytes& file)
     if (flags & 0x10) {
         if (pos != end)
             return "padding before the footer";
-        if (end + 10 > file.size() || !std::equal(file.begin() + long(end), file.begin() + long(end) + 3, "3DI")
-            || !std::equal(file.begin() + 3, file.begin() + 10, file.begin() + long(end) + 3))
+        if (end + 10 > file.size() || !std::equal(file.begin() + long(end), file.begin() + long(end) + 3, "3DI") ||
+            !std::equal(file.begin() + 3, file.begin() + 10, file.begin() + long(end) + 3))
             return "no footer at the end";
         return "";
     }
@@ -370,14 +375,14 @@ std::vector<ImperfectTag> ImperfectTags()
     const Bytes core3 = F3("TIT2", Txt("Old Title")) + F3("TPE1", Txt("Artist")) + F3("TYER", Txt("2001"));
     {
         const Bytes head = B({4, 0, 0x10}) + Safe32(static_cast<uint32_t>(core4.size()));
-        tags.push_back({"v2.4 footer, no padding", B("ID3") + head + core4 + B("3DI") + head, "Old Title", "Artist",
-                        "2001"});
+        tags.push_back(
+            {"v2.4 footer, no padding", B("ID3") + head + core4 + B("3DI") + head, "Old Title", "Artist", "2001"});
     }
     {
         const Bytes body = core4 + Zeros(300);
         const Bytes head = B({4, 0, 0x10}) + Safe32(static_cast<uint32_t>(body.size()));
-        tags.push_back({"v2.4 footer after padding", B("ID3") + head + body + B("3DI") + head, "Old Title", "Artist",
-                        "2001"});
+        tags.push_back(
+            {"v2.4 footer after padding", B("ID3") + head + body + B("3DI") + head, "Old Title", "Artist", "2001"});
     }
     {
         // Extended header: size 12, one flag byte, CRC present, its 35 bits
@@ -393,9 +398,9 @@ std::vector<ImperfectTag> ImperfectTags()
         // Version 3: size 10 without itself, CRC flag, padding size, CRC of
         // the frames.
         const Bytes ext = Be32(10) + B({0x80, 0}) + Be32(200) + Be32(Crc32(core3));
-        tags.push_back({"v2.3 extended header with CRC", Head(3, 0x40, ext.size() + core3.size() + 200) + ext + core3
-                                                             + Zeros(200),
-                        "Old Title", "Artist", "2001"});
+        tags.push_back({"v2.3 extended header with CRC",
+                        Head(3, 0x40, ext.size() + core3.size() + 200) + ext + core3 + Zeros(200), "Old Title",
+                        "Artist", "2001"});
     }
     {
         Bytes frames;
@@ -403,12 +408,12 @@ std::vector<ImperfectTag> ImperfectTags()
             frames = frames + F3("TIT2", Txt(i == 1 ? "Old Title" : "Title " + std::to_string(i)));
         for (int i = 1; i <= 2; ++i) {
             const std::string n = std::to_string(i);
-            frames = frames + F3("TPE1", Txt(i == 1 ? "Artist" : "Artist " + n)) + F3("TALB", Txt("Album " + n))
-                     + F3("TYER", Txt(i == 1 ? "2001" : "1999")) + F3("TRCK", Txt(n)) + F3("TCON", Txt("Genre " + n))
-                     + F3("TCOM", Txt("Composer " + n)) + F3("TENC", Txt("Encoder " + n));
+            frames = frames + F3("TPE1", Txt(i == 1 ? "Artist" : "Artist " + n)) + F3("TALB", Txt("Album " + n)) +
+                     F3("TYER", Txt(i == 1 ? "2001" : "1999")) + F3("TRCK", Txt(n)) + F3("TCON", Txt("Genre " + n)) +
+                     F3("TCOM", Txt("Composer " + n)) + F3("TENC", Txt("Encoder " + n));
         }
-        tags.push_back({"eight TIT2, two of every other text frame", Head(3, 0, frames.size() + 50) + frames + Zeros(50),
-                        "Old Title", "Artist", "2001"});
+        tags.push_back({"eight TIT2, two of every other text frame",
+                        Head(3, 0, frames.size() + 50) + frames + Zeros(50), "Old Title", "Artist", "2001"});
     }
     {
         const Bytes frames = F3("TIT2", Txt("Old Title")) + F3("TPE1", Txt("Artist")) + F3("TDRC", Txt("2003-05-17"));
@@ -416,23 +421,23 @@ std::vector<ImperfectTag> ImperfectTags()
                         "Artist", "2003"});
     }
     {
-        const Bytes frames = F3("TPE2", {}) + F3("TIT2", Txt("Old Title")) + F3("TXXX", {}) + F3("TPE1", Txt("Artist"))
-                             + F3("TYER", Txt("2001")) + F3("TALB", {});
-        tags.push_back({"zero-size frames", Head(3, 0, frames.size() + 40) + frames + Zeros(40), "Old Title", "Artist",
-                        "2001"});
+        const Bytes frames = F3("TPE2", {}) + F3("TIT2", Txt("Old Title")) + F3("TXXX", {}) +
+                             F3("TPE1", Txt("Artist")) + F3("TYER", Txt("2001")) + F3("TALB", {});
+        tags.push_back(
+            {"zero-size frames", Head(3, 0, frames.size() + 40) + frames + Zeros(40), "Old Title", "Artist", "2001"});
     }
     {
-        const Bytes frames = F3("TIT2", Txt("Old Title")) + F3(std::string("TP1\0", 4), Txt("Artist"))
-                             + F3(std::string("COM\0", 4), B({0}) + B("eng") + B({0}) + B("Note"))
-                             + F3(std::string("TYE\0", 4), Txt("2001"));
+        const Bytes frames = F3("TIT2", Txt("Old Title")) + F3(std::string("TP1\0", 4), Txt("Artist")) +
+                             F3(std::string("COM\0", 4), B({0}) + B("eng") + B({0}) + B("Note")) +
+                             F3(std::string("TYE\0", 4), Txt("2001"));
         tags.push_back({"v2.2 ids padded with a zero in v2.3", Head(3, 0, frames.size() + 40) + frames + Zeros(40),
                         "Old Title", "Artist", "2001"});
     }
     {
-        const Bytes frames = F2("TT2", Txt("Old Title")) + F2("TP1", Txt("Artist")) + F2("TYE", Txt("2001"))
-                             + F2("GP1", Txt("Grouping"));
-        tags.push_back({"GP1 in v2.2", Head(2, 0, frames.size() + 30) + frames + Zeros(30), "Old Title", "Artist",
-                        "2001"});
+        const Bytes frames = F2("TT2", Txt("Old Title")) + F2("TP1", Txt("Artist")) + F2("TYE", Txt("2001")) +
+                             F2("GP1", Txt("Grouping"));
+        tags.push_back(
+            {"GP1 in v2.2", Head(2, 0, frames.size() + 30) + frames + Zeros(30), "Old Title", "Artist", "2001"});
     }
     {
         const Bytes frames = core3 + F3("Date", B("0506")) + F3("TALB", Txt("Album"));
@@ -441,8 +446,8 @@ std::vector<ImperfectTag> ImperfectTags()
     }
     {
         const Bytes frames = core3 + F3("TXXX", {}) + Zeros(20) + B("junk left by another tagger") + Zeros(30);
-        tags.push_back({"TXXX of size 0, junk in the padding", Head(3, 0, frames.size()) + frames, "Old Title",
-                        "Artist", "2001"});
+        tags.push_back(
+            {"TXXX of size 0, junk in the padding", Head(3, 0, frames.size()) + frames, "Old Title", "Artist", "2001"});
     }
     return tags;
 }

@@ -1,7 +1,7 @@
 // Reading the ID3v2 tag: the number routines, the header and extended
 // header, and the frames that land in their slots.
-#include "ID3_Tag.h"
 #include "FileIO.h"
+#include "ID3_Tag.h"
 #include "TestFiles.h"
 
 #include <climits>
@@ -20,8 +20,8 @@ Bytes BigEndian(uint32_t n)
 
 Bytes Syncsafe(uint32_t n)
 {
-    return B({static_cast<int>((n >> 21) & 0x7F), static_cast<int>((n >> 14) & 0x7F),
-              static_cast<int>((n >> 7) & 0x7F), static_cast<int>(n & 0x7F)});
+    return B({static_cast<int>((n >> 21) & 0x7F), static_cast<int>((n >> 14) & 0x7F), static_cast<int>((n >> 7) & 0x7F),
+              static_cast<int>(n & 0x7F)});
 }
 
 Bytes Header(int version, int flags, const Bytes& size)
@@ -42,8 +42,8 @@ Bytes V3Frame(const std::string& id, const Bytes& body)
 // A tag whose header declares exactly the bytes given, plus `padding` zeros.
 Bytes Tag(int version, const Bytes& afterHeader, size_t padding = 0, int flags = 0)
 {
-    return Header(version, flags, Syncsafe(static_cast<uint32_t>(afterHeader.size() + padding))) + afterHeader
-           + Zeros(padding);
+    return Header(version, flags, Syncsafe(static_cast<uint32_t>(afterHeader.size() + padding))) + afterHeader +
+           Zeros(padding);
 }
 
 Bytes Body(const ID3_Tag& tag, const char* id)
@@ -168,12 +168,10 @@ TEST(V2Numbers, FrameIndexLooksUpTheTable)
         const char* id;
         int index;
     } cases[] = {
-        {"AENC", 0}, {"PRIV", 14}, {"PCNT", 15}, {"TIT2", 41}, {"WXXX", 82}, {"EQUA", 83}, {"TYER", 91},
-        {"TIT2 and more", 41},  // four characters at most
-        {"TXX", 255},           // stops at the zero: no partial match
-        {"tit2", 255},
-        {"XXXX", 255},
-        {"", 255},
+        {"AENC", 0},   {"PRIV", 14},  {"PCNT", 15}, {"TIT2", 41},
+        {"WXXX", 82},  {"EQUA", 83},  {"TYER", 91}, {"TIT2 and more", 41},  // four characters at most
+        {"TXX", 255},                                                       // stops at the zero: no partial match
+        {"tit2", 255}, {"XXXX", 255}, {"", 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -264,8 +262,8 @@ TEST_F(V2ReadTest, ExtendedHeaderIsHeldWholeAndFramesFollowIt)
     const struct {
         const char* name;
         int version;
-        Bytes ext;        // the extended header as stored
-        int32_t size;     // ExtHeaderRecord::Size
+        Bytes ext;     // the extended header as stored
+        int32_t size;  // ExtHeaderRecord::Size
     } cases[] = {
         {"version 3 counts the size field apart", 3, B({0, 0, 0, 6, 0xA1, 1, 2, 3, 4, 5}), 10},
         {"version 4 counts it in", 4, B({0, 0, 0, 6, 0xA1, 9}), 6},
@@ -280,8 +278,10 @@ TEST_F(V2ReadTest, ExtendedHeaderIsHeldWholeAndFramesFollowIt)
         EXPECT_TRUE(tag.ExtHeaderFlag);
         EXPECT_TRUE(tag.ExtHeaderOwned);
         EXPECT_EQ(tag.ExtHeader->Size, c.size);
-        EXPECT_EQ(Bytes(tag.ExtHeader->LeadBytes, tag.ExtHeader->LeadBytes + 5), Bytes(c.ext.begin(), c.ext.begin() + 5));
-        EXPECT_EQ(Bytes(tag.ExtHeader->Body, tag.ExtHeader->Body + (c.size - 5)), Bytes(c.ext.begin() + 5, c.ext.end()));
+        EXPECT_EQ(Bytes(tag.ExtHeader->LeadBytes, tag.ExtHeader->LeadBytes + 5),
+                  Bytes(c.ext.begin(), c.ext.begin() + 5));
+        EXPECT_EQ(Bytes(tag.ExtHeader->Body, tag.ExtHeader->Body + (c.size - 5)),
+                  Bytes(c.ext.begin() + 5, c.ext.end()));
         EXPECT_EQ(tag.V2Header[5], 0x40);
         EXPECT_EQ(Body(tag, "TIT2"), title);
     }
@@ -330,19 +330,23 @@ TEST_F(V2ReadTest, FramesLandInTheirSlots)
     const Bytes half(128, 'y');
     const FramesCase cases[] = {
         {"one frame and padding", Tag(3, V3Frame("TIT2", a), 100), {{"TIT2", a}}},
-        {"version 3 size 00 00 01 00 is 256", Tag(3, Frame("TIT2", B({0, 0, 1, 0}), big) + V3Frame("TALB", b), 10),
+        {"version 3 size 00 00 01 00 is 256",
+         Tag(3, Frame("TIT2", B({0, 0, 1, 0}), big) + V3Frame("TALB", b), 10),
          {{"TIT2", big}, {"TALB", b}}},
         {"version 4 size 00 00 01 00 is 128",
          Tag(4, Frame("TIT2", B({0, 0, 1, 0}), half) + Frame("TALB", Syncsafe(3), b), 10),
          {{"TIT2", half}, {"TALB", b}}},
-        {"unknown id skipped whole", Tag(3, V3Frame("TIT2", a) + V3Frame("ZZZZ", Zeros(20, 'z')) + V3Frame("TALB", b)),
+        {"unknown id skipped whole",
+         Tag(3, V3Frame("TIT2", a) + V3Frame("ZZZZ", Zeros(20, 'z')) + V3Frame("TALB", b)),
          {{"TIT2", a}, {"TALB", b}}},
-        {"zero size skipped, next header 10 bytes on", Tag(3, Frame("TIT2", BigEndian(0), {}) + V3Frame("TALB", b)),
+        {"zero size skipped, next header 10 bytes on",
+         Tag(3, Frame("TIT2", BigEndian(0), {}) + V3Frame("TALB", b)),
          {{"TALB", b}}},
         {"the first of an id takes the slot", Tag(3, V3Frame("TIT2", a) + V3Frame("TIT2", b), 5), {{"TIT2", a}}},
         {"padding ends the list", Tag(3, V3Frame("TIT2", a) + Zeros(10) + V3Frame("TALB", b)), {{"TIT2", a}}},
         {"frames beyond the tag area are not read", Tag(3, V3Frame("TIT2", a)) + V3Frame("TALB", b), {{"TIT2", a}}},
-        {"header cut off by the end of the file", Header(3, 0, Syncsafe(500)) + V3Frame("TIT2", a) + B("TALB"),
+        {"header cut off by the end of the file",
+         Header(3, 0, Syncsafe(500)) + V3Frame("TIT2", a) + B("TALB"),
          {{"TIT2", a}}},
         {"version 2 frames go to the slots of their version 3 ids",
          Tag(2, B("TT2") + B({0, 0, 5}) + B({0, 'a', 'b', 'c', 'd'}) + B("TP1") + B({0, 0, 2}) + B({0, 'x'}), 20),
@@ -379,21 +383,24 @@ TEST_F(V2ReadTest, ImpossibleFrameSizes)
     const Bytes a = B({0, 'A'});
     const Bytes b = B({0, 'B'});
     const FramesCase cases[] = {
-        {"negative size ends the list", Tag(3, V3Frame("TALB", a) + Frame("TIT2", B({0x80, 0, 0, 0}), {}) +
-                                                   V3Frame("TPE1", b)),
+        {"negative size ends the list",
+         Tag(3, V3Frame("TALB", a) + Frame("TIT2", B({0x80, 0, 0, 0}), {}) + V3Frame("TPE1", b)),
          {{"TALB", a}}},
         {"negative size of an unknown id ends the list too",
-         Tag(3, Frame("ZZZZ", B({0xFF, 0xFF, 0xFF, 0xF0}), {}) + V3Frame("TPE1", b)), {}},
+         Tag(3, Frame("ZZZZ", B({0xFF, 0xFF, 0xFF, 0xF0}), {}) + V3Frame("TPE1", b)),
+         {}},
         {"body larger than the file ends the list",
          Tag(3, V3Frame("TALB", a) + Frame("TIT2", BigEndian(0x7FFFFFF0), {}) + V3Frame("TPE1", b), 50),
          {{"TALB", a}}},
         {"version 4 body larger than the file",
-         Tag(4, Frame("TALB", Syncsafe(2), a) + Frame("TIT2", B({0x7F, 0x7F, 0x7F, 0x7F}), {}), 50), {{"TALB", a}}},
+         Tag(4, Frame("TALB", Syncsafe(2), a) + Frame("TIT2", B({0x7F, 0x7F, 0x7F, 0x7F}), {}), 50),
+         {{"TALB", a}}},
         {"unknown id larger than the file is skipped",
          Header(3, 0, B({0x7F, 0x7F, 0x7F, 0x7F})) + V3Frame("TALB", a) + Frame("ZZZZ", BigEndian(0x7FFFFFF0), {}),
          {{"TALB", a}}},
         {"an earlier frame of the id stays",
-         Tag(3, V3Frame("TIT2", a) + Frame("TIT2", BigEndian(0x40000000), {}), 30), {{"TIT2", a}}},
+         Tag(3, V3Frame("TIT2", a) + Frame("TIT2", BigEndian(0x40000000), {}), 30),
+         {{"TIT2", a}}},
     };
     for (const FramesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,10 +450,10 @@ TEST_F(V2ReadTest, HandleOpenedBeforeTheFileGrewReadsTheTagAsTheFileIsNow)
     // A file still being written when it was opened: its tag ran past the
     // end then, and has all its frames by the time it is read.
     const Bytes full = Tag(3,
-                           V3Frame("TIT2", B({0, 'T'})) + V3Frame("TPE1", B({0}) + B(std::string(6000, 'a')))
-                               + V3Frame("TALB", B({0, 'L'})),
-                           20)
-                       + Zeros(500, 0xAA);
+                           V3Frame("TIT2", B({0, 'T'})) + V3Frame("TPE1", B({0}) + B(std::string(6000, 'a'))) +
+                               V3Frame("TALB", B({0, 'L'})),
+                           20) +
+                       Zeros(500, 0xAA);
     Use(Bytes(full.begin(), full.begin() + 3000));
     ASSERT_TRUE(tag.OpenRead());
     EXPECT_EQ(tag.GetFileLength(), 3000);

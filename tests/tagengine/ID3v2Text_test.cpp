@@ -23,8 +23,6 @@ std::string Take(char* text)
     return copy;
 }
 
-
-
 using Setter = void (ID3_Tag::*)(const char*);
 using Getter = char* (ID3_Tag::*)() const;
 
@@ -203,20 +201,17 @@ TEST(V2TextGetters, FramesAsOtherProgramsWroteThem)
          B({1}) + eng + B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 0x54, 0, 0x65, 0}), "Te"},
         {"comment utf16 empty description, text terminated", "COMM",
          B({1}) + eng + B({0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 0x54, 0, 0x65, 0, 0, 0}), "Te"},
-        {"comment utf16 empty description without mark", "COMM", B({1}) + eng + B({0, 0, 0xFF, 0xFE, 0x54, 0}),
-         "T"},
+        {"comment utf16 empty description without mark", "COMM", B({1}) + eng + B({0, 0, 0xFF, 0xFE, 0x54, 0}), "T"},
         {"comment utf16 big-endian description", "COMM",
          B({1}) + eng + B({0xFE, 0xFF, 0, 0x64, 0, 0, 0xFE, 0xFF, 0, 0x54}), "T"},
         {"comment utf16 description ending in a non-latin character", "COMM",
          B({1}) + eng + B({0xFF, 0xFE, 0x00, 0x4E, 0, 0, 0xFF, 0xFE, 0x54, 0}), "T"},
         {"url, empty description", "WXXX", B({0, 0}) + B("http://a.b"), "http://a.b"},
         {"url after a description", "WXXX", B({0}) + B("home") + B({0}) + B("http://a.b"), "http://a.b"},
-        {"url after a utf16 le description", "WXXX", B({1, 0xFF, 0xFE, 0x64, 0, 0, 0}) + B("http://a.b"),
-         "http://a.b"},
+        {"url after a utf16 le description", "WXXX", B({1, 0xFF, 0xFE, 0x64, 0, 0, 0}) + B("http://a.b"), "http://a.b"},
         {"url after a utf16 empty description", "WXXX", B({1, 0xFF, 0xFE, 0, 0}) + B("http://a.b"), "http://a.b"},
         {"url after a no-mark utf16 description", "WXXX", B({2, 0, 0x64, 0, 0}) + B("http://a.b"), "http://a.b"},
-        {"url written in utf16 itself", "WXXX", B({1, 0xFF, 0xFE, 0x64, 0, 0, 0, 0xFF, 0xFE, 0x68, 0, 0x74, 0}),
-         "ht"},
+        {"url written in utf16 itself", "WXXX", B({1, 0xFF, 0xFE, 0x64, 0, 0, 0, 0xFF, 0xFE, 0x68, 0, 0x74, 0}), "ht"},
         {"url written in no-mark utf16 itself", "WXXX", B({2, 0, 0x64, 0, 0, 0, 0x68, 0, 0x74}), "ht"},
     };
     for (const ReadCase& c : cases) {
@@ -249,7 +244,7 @@ TEST(V2TextGetters, WideToNarrowCounts)
         {B({}), false, ""},
         {B({0x41}), false, ""},
         {B({0, 0x41}), false, "A"},
-        {B({0, 0x41, 0}), false, "A"},          // 3 / 3 = 1
+        {B({0, 0x41, 0}), false, "A"},           // 3 / 3 = 1
         {B({0, 0x41, 0, 0x42, 0}), false, "A"},  // 5 / 3 = 1
         {B({0xFF, 0xFE}), true, ""},
         {B({0xFF, 0xFE, 0x41}), true, ""},

@@ -5,15 +5,15 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,7 +57,6 @@ Bytes Area(int version, int flags, const Bytes& content, size_t area)
     return out;
 }
 
-
 Bytes V1Block()
 {
     Bytes block = B("TAG") + B("Old title");
@@ -87,11 +86,13 @@ std::map<std::string, Bytes> FramesOf(const Bytes& file)
     const bool v4 = file[3] == 4;
     size_t at = 10;
     if (file[5] & 0x40)
-        at += v4 ? SyncsafeAt(file, 10) : 4 + ((size_t(file[10]) << 24) | (file[11] << 16) | (file[12] << 8) | file[13]);
+        at += v4 ? SyncsafeAt(file, 10)
+                 : 4 + ((size_t(file[10]) << 24) | (file[11] << 16) | (file[12] << 8) | file[13]);
     const size_t end = 10 + SyncsafeAt(file, 6);
     while (at + 10 <= end && file[at] != 0) {
         const size_t size = v4 ? SyncsafeAt(file, at + 4)
-                               : (size_t(file[at + 4]) << 24) | (file[at + 5] << 16) | (file[at + 6] << 8) | file[at + 7];
+                               : (size_t(file[at + 4]) << 24) | (file[at + 5] << 16) | (file[at + 6] << 8) |
+                                     file[at + 7];
         frames[std::string(file.begin() + long(at), file.begin() + long(at) + 4)] = Slice(file, at, 10 + size);
         at += 10 + size;
     }
@@ -186,7 +187,10 @@ struct AreaCase {
     int32_t area;
 };
 
-void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AreaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AreaRule : public WriteV2Test, public ::testing::WithParamInterface<AreaCase> {};
 
@@ -211,8 +215,7 @@ TEST_P(AreaRule, GrowsToTheGridAndKeepsTheAudio)
     const size_t rest = c.fileLength - c.oldArea;
     ASSERT_EQ(file.size(), c.area + rest);
     EXPECT_EQ((file.size() + (c.v1 ? 0 : 128)) % 2048, 0u);
-    EXPECT_EQ(Slice(file, 0, c.area),
-              Area(3, 0, Frame("TIT2", Text(std::string(c.titleLength, 'x'))), size_t(c.area)));
+    EXPECT_EQ(Slice(file, 0, c.area), Area(3, 0, Frame("TIT2", Text(std::string(c.titleLength, 'x'))), size_t(c.area)));
     EXPECT_EQ(Slice(file, c.area), Slice(original, c.oldArea));
     EXPECT_EQ(tag.GetV2TagSize(), c.area);
     EXPECT_EQ(tag.GetFileLength(), int32_t(file.size()));
@@ -220,16 +223,15 @@ TEST_P(AreaRule, GrowsToTheGridAndKeepsTheAudio)
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"song.mp3"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, AreaRule,
-    ::testing::Values(
-        // rest 1,000,128: first area 1,344, the header declares 1,334
-        AreaCase{"NoTags51Bytes", 1000000, 0, false, 30, 1344, 1344},
-        AreaCase{"NoTags1400Bytes", 1000000, 0, false, 1379, 1344, 3392},
-        // rest 4,995,904: first area 1,216; 4,200 needed bytes, more than the
-        // 4,096 there are, give 5,312
-        AreaCase{"V1And4096Area", 5000000, 4096, true, 4179, 1216, 5312}),
-    [](const ::testing::TestParamInfo<AreaCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, AreaRule,
+                         ::testing::Values(
+                             // rest 1,000,128: first area 1,344, the header declares 1,334
+                             AreaCase{"NoTags51Bytes", 1000000, 0, false, 30, 1344, 1344},
+                             AreaCase{"NoTags1400Bytes", 1000000, 0, false, 1379, 1344, 3392},
+                             // rest 4,995,904: first area 1,216; 4,200 needed bytes, more than the
+                             // 4,096 there are, give 5,312
+                             AreaCase{"V1And4096Area", 5000000, 4096, true, 4179, 1216, 5312}),
+                         [](const ::testing::TestParamInfo<AreaCase>& c) { return std::string(c.param.name); });
 
 TEST_F(WriteV2Test, AnAreaOffTheGridThatHoldsTheTagIsWrittenInPlace)
 {
@@ -244,12 +246,9 @@ TEST_F(WriteV2Test, AnAreaOffTheGridThatHoldsTheTagIsWrittenInPlace)
         size_t titleLength;
         int32_t area;
     } cases[] = {
-        {"block, shorter title", 5096, true, 1, 1024},
-        {"no block, longer title", 5096, false, 900, 1024},
-        {"block, area grows", 5096, true, 1079, 3096},
-        {"no block, area grows", 5096, false, 1079, 2968},
-        {"block, area grows once", 6096, true, 1079, 2096},
-        {"no block, area grows once", 6096, false, 1079, 1968},
+        {"block, shorter title", 5096, true, 1, 1024},      {"no block, longer title", 5096, false, 900, 1024},
+        {"block, area grows", 5096, true, 1079, 3096},      {"no block, area grows", 5096, false, 1079, 2968},
+        {"block, area grows once", 6096, true, 1079, 2096}, {"no block, area grows once", 6096, false, 1079, 1968},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,8 +325,8 @@ TEST_F(WriteV2Test, NewTagIsVersion23WithFramesInSlotOrder)
     ASSERT_TRUE(tag.WriteV2());
 
     const Bytes expected = Area(3, 0,
-                                Frame("COMM", B({0}) + B("eng") + B({0}) + B("Note"))
-                                    + Frame("TALB", Text("Disc")) + Frame("TIT2", Text("Song")),
+                                Frame("COMM", B({0}) + B("eng") + B({0}) + B("Note")) + Frame("TALB", Text("Disc")) +
+                                    Frame("TIT2", Text("Song")),
                                 1016);  // 1,016 + 5,000 + 128 = 3 × 2,048
     EXPECT_EQ(ReadFile(mp3), expected + MarkedAudio(5000));
 }
@@ -344,9 +343,8 @@ TEST_F(WriteV2Test, Version4KeepsSyncsafeFrameSizes)
     ASSERT_TRUE(tag.WriteV2());
 
     const Bytes file = ReadFile(mp3);
-    const Bytes expected = Area(4, 0,
-                                Frame("TIT2", Text(std::string(150, 't')), true) + Frame("TALB", Text(album), true),
-                                1000);
+    const Bytes expected =
+        Area(4, 0, Frame("TIT2", Text(std::string(150, 't')), true) + Frame("TALB", Text(album), true), 1000);
     EXPECT_EQ(file, expected + MarkedAudio(3000));
 }
 
@@ -426,7 +424,10 @@ struct OldVersionCase {
     Bytes kept;  // the frames after the title a write keeps, as version 2.3 frames
 };
 
-void PrintTo(const OldVersionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OldVersionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OldVersion : public WriteV2Test, public ::testing::WithParamInterface<OldVersionCase> {};
 
@@ -457,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Area(2, 0, B("TT2") + B({0, 0, 4, 0}) + B("Old") + B("TP1") + B({0, 0, 2, 0, 'A'}), 2048),
                        Frame("TPE1", B({0, 'A'}))},
         OldVersionCase{"UnknownVersionWithExtHeaderAndFooter",
-                       Area(5, 0x50, B({0, 0, 0, 10, 0, 0, 0, 0, 0, 0}) + Frame("TIT2", Text("Old")), 2048), {}}),
+                       Area(5, 0x50, B({0, 0, 0, 10, 0, 0, 0, 0, 0, 0}) + Frame("TIT2", Text("Old")), 2048),
+                       {}}),
     [](const ::testing::TestParamInfo<OldVersionCase>& c) { return std::string(c.param.name); });
 
 // ---------------------------------------------------------------- export
@@ -543,7 +545,10 @@ const char* NameOf(Op op)
     return op == Op::WriteInPlace ? "WriteInPlace" : op == Op::WriteGrowing ? "WriteGrowing" : "Delete";
 }
 
-void PrintTo(Op op, std::ostream* os) { *os << NameOf(op); }
+void PrintTo(Op op, std::ostream* os)
+{
+    *os << NameOf(op);
+}
 
 class ReadOnlyFile : public WriteV2Test, public ::testing::WithParamInterface<Op> {};
 
@@ -556,8 +561,14 @@ TEST_P(ReadOnlyFile, IsWrittenAndStaysReadOnly)
     Load(mp3);
     bool ok = false;
     switch (GetParam()) {
-    case Op::WriteInPlace: tag.SetV2Title("New"); ok = tag.WriteV2(); break;
-    case Op::WriteGrowing: tag.SetV2Title(std::string(4000, 'g').c_str()); ok = tag.WriteV2(); break;
+    case Op::WriteInPlace:
+        tag.SetV2Title("New");
+        ok = tag.WriteV2();
+        break;
+    case Op::WriteGrowing:
+        tag.SetV2Title(std::string(4000, 'g').c_str());
+        ok = tag.WriteV2();
+        break;
     case Op::Delete: ok = tag.DeleteV2(); break;
     }
     EXPECT_TRUE(ok);
@@ -576,7 +587,10 @@ struct FailureCase {
     int error;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FailedRewrite : public WriteV2Test, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -603,13 +617,12 @@ TEST_P(FailedRewrite, LeavesTheFileAsItWasAndNoTemporaryFile)
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"song.mp3"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, FailedRewrite,
-    ::testing::Values(FailureCase{"NoTemporaryFile", crt::ReplaceStep::CreateTemp, EACCES},
-                      FailureCase{"DiskFull", crt::ReplaceStep::WriteTemp, ENOSPC},
-                      FailureCase{"FlushFails", crt::ReplaceStep::SyncTemp, EIO},
-                      FailureCase{"RenameFails", crt::ReplaceStep::Rename, EXDEV}),
-    [](const ::testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, FailedRewrite,
+                         ::testing::Values(FailureCase{"NoTemporaryFile", crt::ReplaceStep::CreateTemp, EACCES},
+                                           FailureCase{"DiskFull", crt::ReplaceStep::WriteTemp, ENOSPC},
+                                           FailureCase{"FlushFails", crt::ReplaceStep::SyncTemp, EIO},
+                                           FailureCase{"RenameFails", crt::ReplaceStep::Rename, EXDEV}),
+                         [](const ::testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.name); });
 
 TEST_F(WriteV2Test, FolderThatCannotTakeANewFile)
 {

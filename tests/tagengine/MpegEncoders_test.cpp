@@ -41,14 +41,16 @@ TEST(MpegEncodersTest, LengthRateAndFramesAgreeWithFfprobe)
         {"lame CBR 128 without Info header", true, {"-t", "-b", "128"}, "MPEG-1 Layer III", 44100, V::None},
         {"lame VBR -V2", true, {"-V2"}, "MPEG-1 Layer III", 44100, V::Xing},
         {"lame VBR -V6 mono", true, {"-V6", "-m", "m"}, "MPEG-1 Layer III", 44100, V::Xing},
-        {"lame CBR 64 at 22.05 kHz", true, {"-b", "64", "--resample", "22.05"}, "MPEG-2 Layer III", 22050,
-         V::Info},
+        {"lame CBR 64 at 22.05 kHz", true, {"-b", "64", "--resample", "22.05"}, "MPEG-2 Layer III", 22050, V::Info},
         {"lame VBR -V5 at 24 kHz", true, {"-V5", "--resample", "24"}, "MPEG-2 Layer III", 24000, V::Xing},
-        {"lame CBR 32 at 11.025 kHz", true, {"-b", "32", "--resample", "11.025"}, "MPEG-2.5 Layer III", 11025,
-         V::Info},
+        {"lame CBR 32 at 11.025 kHz", true, {"-b", "32", "--resample", "11.025"}, "MPEG-2.5 Layer III", 11025, V::Info},
         {"ffmpeg mp2 192k", false, {"-c:a", "mp2", "-b:a", "192k"}, "MPEG-1 Layer II", 44100, V::None},
-        {"ffmpeg mp2 64k at 22.05 kHz", false, {"-ar", "22050", "-c:a", "mp2", "-b:a", "64k"}, "MPEG-2 Layer II",
-         22050, V::None},
+        {"ffmpeg mp2 64k at 22.05 kHz",
+         false,
+         {"-ar", "22050", "-c:a", "mp2", "-b:a", "64k"},
+         "MPEG-2 Layer II",
+         22050,
+         V::None},
     };
     int index = 0;
     for (const EncoderCase& c : cases) {

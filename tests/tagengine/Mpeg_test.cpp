@@ -3,11 +3,11 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -94,8 +94,7 @@ TEST_F(MpegTest, DecodesMpeg1Layer3At128k)
 // no CRC.
 Bytes Header(int version, int layer, int bitrateIndex, int rateIndex, int padding = 0, int mode = 0)
 {
-    return B({0xFF, 0xE1 | version << 3 | layer << 1, bitrateIndex << 4 | rateIndex << 2 | padding << 1,
-              mode << 6});
+    return B({0xFF, 0xE1 | version << 3 | layer << 1, bitrateIndex << 4 | rateIndex << 2 | padding << 1, mode << 6});
 }
 
 TEST_F(MpegTest, FrameSizeAndPlayLengthByVersionAndLayer)
@@ -105,7 +104,7 @@ TEST_F(MpegTest, FrameSizeAndPlayLengthByVersionAndLayer)
         const char* type;
         int bitrate;
         int sampleRate;
-        int frameSize;   // with the padding slot: 4 bytes in Layer I, 1 in II and III
+        int frameSize;       // with the padding slot: 4 bytes in Layer I, 1 in II and III
         const char* length;  // of 1000 frames, rounded up
     };
     // Sizes: Layer I (12 x bit rate / rate + padding) x 4, Layer II 144 x
@@ -156,8 +155,8 @@ TEST_F(MpegTest, FrameSizeAndPlayLengthByVersionAndLayer)
 
 Bytes BigEndian(uint32_t value)
 {
-    return B({static_cast<int>(value >> 24), static_cast<int>(value >> 16 & 0xFF),
-              static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value & 0xFF)});
+    return B({static_cast<int>(value >> 24), static_cast<int>(value >> 16 & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+              static_cast<int>(value & 0xFF)});
 }
 
 // A first frame of `size` bytes that holds `body` at `at` (from the frame's
@@ -271,9 +270,9 @@ TEST_F(MpegTest, VbrHeaderBeyondTheFirstRead)
 TEST_F(MpegTest, HeadersAcrossTheReadBoundaries)
 {
     struct Case {
-        size_t at;        // offset of the header
-        size_t after;     // bytes that follow it
-        int32_t expected; // SyncOffset
+        size_t at;         // offset of the header
+        size_t after;      // bytes that follow it
+        int32_t expected;  // SyncOffset
     };
     const Case cases[] = {
         {4095, 100, 4095},  // first byte is the last byte of the first read

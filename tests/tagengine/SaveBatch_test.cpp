@@ -6,18 +6,18 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ Bytes Syncsafe(uint32_t v)
 Bytes Tagged(const std::string& title, size_t audio)
 {
     const auto n = static_cast<uint32_t>(title.size() + 1);
-    Bytes frame = B("TIT2") + B({int(n >> 24), int((n >> 16) & 0xFF), int((n >> 8) & 0xFF), int(n & 0xFF)})
-                  + B({0, 0, 0}) + B(title);
+    Bytes frame = B("TIT2") + B({int(n >> 24), int((n >> 16) & 0xFF), int((n >> 8) & 0xFF), int(n & 0xFF)}) +
+                  B({0, 0, 0}) + B(title);
     Bytes area = B("ID3") + B({3, 0, 0}) + Syncsafe(2048 - 10) + frame;
     area.resize(2048, 0);
     return area + MarkedAudio(audio);
@@ -102,8 +102,8 @@ bool OldOrNew(const std::string& path, int i)
     const Bytes file = ReadFile(path);
     if (file == Tagged("Old " + std::to_string(i), AudioSize))
         return true;
-    return file.size() > AudioSize && TitleOf(path) == Grown
-           && Bytes(file.end() - static_cast<long>(AudioSize), file.end()) == MarkedAudio(AudioSize);
+    return file.size() > AudioSize && TitleOf(path) == Grown &&
+           Bytes(file.end() - static_cast<long>(AudioSize), file.end()) == MarkedAudio(AudioSize);
 }
 
 TEST(SaveBatch, NothingChangesBeforeTheCommitAndEverythingAfter)

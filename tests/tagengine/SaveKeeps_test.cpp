@@ -6,23 +6,23 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -182,18 +182,10 @@ bool RunSave(Save s, const std::string& path, std::string* why)
     bool ok = false;
     switch (s) {
     case Save::InPlace:
-    case Save::InPlaceOffGrid:
-        ok = tag.ReadV2() && (tag.SetV2Title("New"), tag.WriteV2());
-        break;
-    case Save::Growing:
-        ok = tag.ReadV2() && (tag.SetV2Title(LongTitle.c_str()), tag.WriteV2());
-        break;
-    case Save::DeleteTag:
-        ok = tag.ReadV2() && tag.DeleteV2();
-        break;
-    case Save::V1Save:
-        ok = tag.ReadV1() && (tag.SetV1Title("New v1"), tag.WriteV1());
-        break;
+    case Save::InPlaceOffGrid: ok = tag.ReadV2() && (tag.SetV2Title("New"), tag.WriteV2()); break;
+    case Save::Growing: ok = tag.ReadV2() && (tag.SetV2Title(LongTitle.c_str()), tag.WriteV2()); break;
+    case Save::DeleteTag: ok = tag.ReadV2() && tag.DeleteV2(); break;
+    case Save::V1Save: ok = tag.ReadV1() && (tag.SetV1Title("New v1"), tag.WriteV1()); break;
     }
     if (why)
         *why = tag.GetFailureText();
@@ -216,9 +208,7 @@ void ExpectSaved(Save s, const std::string& path, const Bytes& original)
         EXPECT_EQ(TitleOf(path), LongTitle);
         EXPECT_EQ(Slice(file, file.size() - audio.size()), audio);
         break;
-    case Save::DeleteTag:
-        EXPECT_EQ(file, audio);
-        break;
+    case Save::DeleteTag: EXPECT_EQ(file, audio); break;
     case Save::V1Save: {
         Bytes block = B("TAG") + B("New v1");
         block.resize(128, 0);
@@ -251,7 +241,10 @@ struct KeepCase {
     Save save;
 };
 
-void PrintTo(const KeepCase& c, std::ostream* os) { *os << NameOf(c.kind) << "/" << NameOf(c.save); }
+void PrintTo(const KeepCase& c, std::ostream* os)
+{
+    *os << NameOf(c.kind) << "/" << NameOf(c.save);
+}
 
 class SaveKeeps : public ::testing::TestWithParam<KeepCase> {
 protected:
@@ -298,20 +291,17 @@ TEST_P(SaveKeeps, TheFileStaysWhatItWasButForItsTag)
     const std::string other = dir.File("other name.mp3");
 
     switch (c.kind) {
-    case Kind::Plain:
-        break;
+    case Kind::Plain: break;
     case Kind::Xattrs:
-        if (::setxattr(file.c_str(), "user.origin", "ripped", 6, 0) != 0
-            || ::setxattr(file.c_str(), "user.binary", "\x00\x01\xff", 3, 0) != 0)
+        if (::setxattr(file.c_str(), "user.origin", "ripped", 6, 0) != 0 ||
+            ::setxattr(file.c_str(), "user.binary", "\x00\x01\xff", 3, 0) != 0)
             GTEST_SKIP() << "this file system takes no user.* extended attributes";
         break;
     case Kind::Acl:
         if (!RunShell("setfacl -m u:4321:rw,g::r-- '" + file + "'"))
             GTEST_SKIP() << "setfacl is missing or this file system has no ACLs (package acl)";
         break;
-    case Kind::HardLink:
-        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
-        break;
+    case Kind::HardLink: ASSERT_EQ(::link(file.c_str(), other.c_str()), 0); break;
     case Kind::Symlink:
         opened = elsewhere.File("link.mp3");
         ASSERT_EQ(::symlink(file.c_str(), opened.c_str()), 0);
@@ -430,8 +420,9 @@ TEST(SaveRefused, AFileChangedSinceItWasReadIsNotWritten)
 {
     ScratchDir dir;
     const std::string file = dir.File("song.mp3");
-    const Bytes theirs = Area(TextFrame("TIT2", "Theirs") + Frame("COMM", B({0}) + B("eng") + B({0}) + B("keep")), 2048)
-                         + MarkedAudio(AudioSize);
+    const Bytes theirs =
+        Area(TextFrame("TIT2", "Theirs") + Frame("COMM", B({0}) + B("eng") + B({0}) + B("keep")), 2048) +
+        MarkedAudio(AudioSize);
     Bytes longer = Original(Save::InPlace) + B("TAG");
     longer.resize(longer.size() + 125, 0);
     const struct {
@@ -705,8 +696,9 @@ TEST(SaveFlush, EveryInPlaceWriteIsOnDiskBeforeItReportsSuccess)
     ASSERT_GT(n, 0);
     self[n] = '\0';
     const std::string log = dir.File("trace");
-    ASSERT_TRUE(RunShell("ASAN_OPTIONS=detect_leaks=0 QUILLIN_FLUSH_FILE='" + file + "' strace -f -qq -e trace=pwrite64,ftruncate,fdatasync,fsync -o '"
-                    + log + "' '" + self + "' --gtest_filter=SaveFlush.DISABLED_InPlaceWrites --gtest_also_run_disabled_tests"));
+    ASSERT_TRUE(RunShell("ASAN_OPTIONS=detect_leaks=0 QUILLIN_FLUSH_FILE='" + file +
+                         "' strace -f -qq -e trace=pwrite64,ftruncate,fdatasync,fsync -o '" + log + "' '" + self +
+                         "' --gtest_filter=SaveFlush.DISABLED_InPlaceWrites --gtest_also_run_disabled_tests"));
     // Each change of the file (two writes and a cut) is followed by a flush.
     // (LeakSanitizer cannot run under strace, hence its option above.)
     std::vector<std::string> calls;
@@ -722,8 +714,8 @@ TEST(SaveFlush, EveryInPlaceWriteIsOnDiskBeforeItReportsSuccess)
                 calls.push_back(std::string(name, std::strlen(name) - 1));
         line.clear();
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"pwrite64", "fdatasync", "pwrite64", "fdatasync", "ftruncate",
-                                                "fdatasync"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"pwrite64", "fdatasync", "pwrite64", "fdatasync", "ftruncate", "fdatasync"}));
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include "ID3_Tag.h"
 #include "TestFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST(TagObject, FailedOpenEndsClosedWithLengthZero)
     const struct {
         const char* what;
         std::string path;
-        int cause;   // what the object records as the failure's errno
+        int cause;  // what the object records as the failure's errno
     } cases[] = {
         {"missing file", missing, ENOENT},
         {"folder", dir.Path(), EISDIR},
@@ -283,13 +283,9 @@ TEST(TagObject, ReadOnlyIsLiftedAndPutBackExactly)
         int32_t saved;     // what ClearReadOnly returns
         mode_t whileOpen;  // the mode between the two calls
     } cases[] = {
-        {0444, 0444, 0644},
-        {0400, 0400, 0600},
-        {0550, 0550, 0750},
-        {04455, 04455, 04655},
-        {0644, -1, 0644},  // writable files are not touched at all
-        {0600, -1, 0600},
-        {0200, -1, 0200},
+        {0444, 0444, 0644},    {0400, 0400, 0600}, {0550, 0550, 0750},
+        {04455, 04455, 04655}, {0644, -1, 0644},  // writable files are not touched at all
+        {0600, -1, 0600},      {0200, -1, 0200},
     };
     ScratchDir dir;
     const std::string path = dir.File("a.mp3");
@@ -434,8 +430,7 @@ TEST(FileIO, OpenGivesTheLengthOfTheFileItOpened)
 TEST(FileIO, RenameNoReplaceNeverReplacesATarget)
 {
     ScratchDir dir;
-    const std::string from = dir.File("from.mp3"), taken = dir.File("taken.mp3"),
-                      vacant = dir.File("vacant.mp3");
+    const std::string from = dir.File("from.mp3"), taken = dir.File("taken.mp3"), vacant = dir.File("vacant.mp3");
     WriteFile(from, B("from"));
     WriteFile(taken, B("taken"));
 
