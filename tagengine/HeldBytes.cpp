@@ -5,44 +5,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-// The head is the bytes ReadV2Header asks for first (a tag without
-// pictures and the audio's start mostly lie within them); a file not
-// longer than twice that is read whole. The tail holds the ID3v1 block and
-// the APE and Lyrics3 footers in front of it.
-constexpr int32_t HeadSize = 4096;
-constexpr int32_t WholeUpTo = 2 * HeadSize;
-constexpr int32_t TailSize = 512;
+constexpr int32_t HeadSize = HeldFileBytes::HeadSize;
+constexpr int32_t WholeUpTo = HeldFileBytes::WholeUpTo;
+constexpr int32_t TailSize = HeldFileBytes::TailSize;
 
-struct Held {
-    const ID3_Tag* owner = nullptr;
-    int handle = -1;
-    int64_t length = -1;
-    int32_t headCount = 0;
-    int64_t tailFrom = 0;
-    int32_t tailCount = 0;
-    unsigned char head[WholeUpTo];
-    unsigned char tail[TailSize];
-};
-
-thread_local Held held;
-
-bool HeldFor(const ID3_Tag& tag)
+const HeldFileBytes* HeldFor(const ID3_Tag& tag)
 {
-    return held.owner == &tag && held.handle == tag.FileHandle && tag.FileHandle >= 0;
+    const HeldFileBytes* held = tag.Held.get();
+    return held && held->valid && held->handle == tag.FileHandle && tag.FileHandle >= 0 ? held : nullptr;
 }
 
 }  // namespace
 
 namespace heldbytes {
 
-void Take(const ID3_Tag& tag, int64_t length)
+void Take(ID3_Tag& tag, int64_t length)
 {
-    held.owner = nullptr;
+    if (tag.Held)
+        tag.Held->valid = false;
     if (tag.FileHandle < 0 || length < 0)
         return;
+    if (!tag.Held)
+        tag.Held = std::make_unique<HeldFileBytes>();
+    HeldFileBytes& held = *tag.Held;
     const int32_t headWant = static_cast<int32_t>(length <= WholeUpTo ? length : HeadSize);
     if (crt::ReadAt(tag.FileHandle, held.head, headWant, 0) != headWant)
         return;
@@ -50,7 +39,7 @@ void Take(const ID3_Tag& tag, int64_t length)
     const int32_t tailWant = static_cast<int32_t>(length - tailFrom);
     if (tailWant > 0 && crt::ReadAt(tag.FileHandle, held.tail, tailWant, tailFrom) != tailWant)
         return;
-    held.owner = &tag;
+    held.valid = true;
     held.handle = tag.FileHandle;
     held.length = length;
     held.headCount = headWant;
@@ -60,26 +49,28 @@ void Take(const ID3_Tag& tag, int64_t length)
 
 void Forget(const ID3_Tag& tag)
 {
-    if (held.owner == &tag)
-        held.owner = nullptr;
+    if (tag.Held)
+        tag.Held->valid = false;
 }
 
 int64_t HeldLength(const ID3_Tag& tag)
 {
-    return HeldFor(tag) ? held.length : -1;
+    const HeldFileBytes* held = HeldFor(tag);
+    return held ? held->length : -1;
 }
 
 int32_t ReadAt(const ID3_Tag& tag, void* buffer, int32_t count, int64_t offset)
 {
-    if (HeldFor(tag) && offset >= 0 && count >= 0) {
-        const int64_t n = offset >= held.length ? 0 : std::min<int64_t>(count, held.length - offset);
-        if (offset + n <= held.headCount) {
+    const HeldFileBytes* held = HeldFor(tag);
+    if (held && offset >= 0 && count >= 0) {
+        const int64_t n = offset >= held->length ? 0 : std::min<int64_t>(count, held->length - offset);
+        if (offset + n <= held->headCount) {
             if (n > 0)
-                std::memcpy(buffer, held.head + offset, static_cast<size_t>(n));
+                std::memcpy(buffer, held->head + offset, static_cast<size_t>(n));
             return static_cast<int32_t>(n);
         }
-        if (offset >= held.tailFrom && offset + n <= held.tailFrom + held.tailCount) {
-            std::memcpy(buffer, held.tail + (offset - held.tailFrom), static_cast<size_t>(n));
+        if (offset >= held->tailFrom && offset + n <= held->tailFrom + held->tailCount) {
+            std::memcpy(buffer, held->tail + (offset - held->tailFrom), static_cast<size_t>(n));
             return static_cast<int32_t>(n);
         }
     }

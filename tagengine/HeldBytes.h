@@ -10,7 +10,7 @@
 // same handle (the tags' own, the first-frame search) take their bytes from
 // what it read, as if made at that moment. Closing the handle forgets them,
 // as every write reopens the file; a read of bytes outside them goes to the
-// file. The bytes of one object are held at a time, per thread.
+// file. Each tag object holds its own (ID3_Tag::Held).
 #ifndef QUILLIN_HELDBYTES_H
 #define QUILLIN_HELDBYTES_H
 
@@ -18,11 +18,30 @@
 
 class ID3_Tag;
 
+// The head is the bytes ReadV2Header asks for first (a tag without
+// pictures and the audio's start mostly lie within them); a file not
+// longer than twice that is read whole. The tail holds the ID3v1 block and
+// the APE and Lyrics3 footers in front of it.
+struct HeldFileBytes {
+    static constexpr int32_t HeadSize = 4096;
+    static constexpr int32_t WholeUpTo = 2 * HeadSize;
+    static constexpr int32_t TailSize = 512;
+
+    bool valid = false;
+    int handle = -1;
+    int64_t length = -1;
+    int32_t headCount = 0;
+    int64_t tailFrom = 0;
+    int32_t tailCount = 0;
+    unsigned char head[WholeUpTo];
+    unsigned char tail[TailSize];
+};
+
 namespace heldbytes {
 
 // Reads the head and the tail of the file behind the tag's open handle,
-// `length` bytes long now; what another object held is forgotten.
-void Take(const ID3_Tag& tag, int64_t length);
+// `length` bytes long now.
+void Take(ID3_Tag& tag, int64_t length);
 // Forgets the bytes held for this object, if any.
 void Forget(const ID3_Tag& tag);
 // The file's length when its bytes were taken on this object's current

@@ -11,12 +11,14 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace crt {
 class ReplaceBatch;
 }
+struct HeldFileBytes;
 
 // ---------------------------------------------------------------- tables
 
@@ -387,6 +389,9 @@ public:
     // sealed; the file changes at the batch's Commit), and an in-place write
     // leaves its flush to it. Reset leaves it as it is.
     crt::ReplaceBatch* Batch;
+    // The file's head and tail as ReadTags read them, for the reads that
+    // follow on the same handle (see HeldBytes.h); null until first used.
+    std::unique_ptr<HeldFileBytes> Held;
     // Commits the batch first when it holds a replacement of this file, so
     // that a write works on the file as it will be (see ID3_Tag.cpp).
     void SettleBatch();
