@@ -212,13 +212,15 @@ int ID3_Tag::CreateSideFile(const char* path)
         return -1;
     }
     struct stat side;
-    struct stat own;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     const char* refusal = nullptr;
     if (::fstat(fd, &side) != 0)
         refusal = "the side file cannot be examined";
     else if (!S_ISREG(side.st_mode))
         refusal = "the side file is not a regular file";
-    else if (FileName[0] && ::stat(FileName, &own) == 0 && own.st_dev == side.st_dev && own.st_ino == side.st_ino)
+    else if (FileName[0] && crt::FileIdentity(FileName, device, inode) && device == uint64_t(side.st_dev) &&
+             inode == uint64_t(side.st_ino))
         refusal = "the side file is the file being exported";
     if (refusal) {
         NoteFailure(0, refusal);
