@@ -31,6 +31,7 @@
 // (steadier on a busy machine). The main window has been shown and painted
 // before anything is timed, as it has when someone adds a folder.
 #include "Bffolder.h"
+#include "ChildRun.h"
 #include "FindFile.h"
 #include "ID3_Tag.h"
 #include "Loading.h"
@@ -265,29 +266,8 @@ struct Figure {
 // Runs this program again as a child and reads its one line.
 bool Measure(const std::string& mode, const std::string& root, Figure& figure)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        const std::string self = "/proc/self/exe";
-        const char* args[] = {"bench_add", "--child", mode.c_str(), root.c_str(), nullptr};
-        ::execv(self.c_str(), const_cast<char* const*>(args));
-        ::_exit(127);
-    }
-    ::close(out[1]);
     std::string line;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        line.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+    return RunSelf({"bench_add", "--child", mode, root}, line) &&
            std::sscanf(line.c_str(), "%lf %lf %lf %d %lf %lf", &figure.seconds, &figure.cpu, &figure.again,
                        &figure.rows, &figure.before, &figure.peak) == 6;
 }

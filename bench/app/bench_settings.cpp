@@ -22,6 +22,7 @@
 // Times are wall-clock seconds. At the end the growth exponent of start -
 // base and of parse from the smallest to the largest N (least squares of log
 // time on log N); 1 is linear, 2 quadratic.
+#include "ChildRun.h"
 #include "Filters.h"
 #include "Main.h"
 #include "Registry.h"
@@ -160,28 +161,8 @@ struct Figure {
 // Runs this program again as a child and reads its one line.
 bool Measure(const std::string& mode, const std::string& config, Figure& figure)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        const char* args[] = {"bench_settings", "--child", mode.c_str(), config.c_str(), nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(args));
-        ::_exit(127);
-    }
-    ::close(out[1]);
     std::string line;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        line.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+    return RunSelf({"bench_settings", "--child", mode, config}, line) &&
            std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &figure.start, &figure.base, &figure.save, &figure.close,
                        &figure.entries) == 5;
 }

@@ -49,21 +49,6 @@ std::string TitleOf(const std::string& path)
     return title.get();
 }
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::string Grown(3000, 'g');  // more than the 2,048-byte area holds
 constexpr size_t AudioSize = 60 * 1024;
 

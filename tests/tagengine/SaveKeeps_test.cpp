@@ -111,26 +111,6 @@ std::map<std::string, Bytes> Xattrs(const std::string& path)
     return out;
 }
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
-
 bool RunShell(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
