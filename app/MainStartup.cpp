@@ -12,18 +12,6 @@
 
 namespace {
 
-// The path with every link resolved, as the disk names it; empty when it
-// cannot be resolved.
-QString RealPath(const QString& path)
-{
-    char* real = ::realpath(PathBytes(path).constData(), nullptr);
-    if (!real)
-        return QString();
-    const QString resolved = PathFromBytes(real);
-    std::free(real);
-    return resolved;
-}
-
 // A drop always carries absolute paths. "." and ".." are folded away so that
 // "quillin-mp3 ." lists the rows under the folder's own name; where a
 // symbolic link makes the folded path name another file, the path is kept as

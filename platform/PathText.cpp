@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -109,4 +110,14 @@ QString PathShown(const QString& path)
 QString CleanAbsolutePath(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString RealPath(const QString& path)
+{
+    char* real = ::realpath(PathBytes(path).constData(), nullptr);
+    if (!real)
+        return QString();
+    const QString resolved = PathFromBytes(real);
+    std::free(real);
+    return resolved;
 }

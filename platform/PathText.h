@@ -25,4 +25,8 @@ QString PathShown(const QString& path);
 // resolved and no separator at the end (but the root's).
 QString CleanAbsolutePath(const QString& path);
 
+// The path with every link resolved, as the disk names it; empty when it
+// cannot be resolved.
+QString RealPath(const QString& path);
+
 #endif

@@ -32,18 +32,6 @@ namespace {
 
 constexpr int ScanRange = 300;
 
-// The folder with every link resolved, as the disk names it; empty when it
-// cannot be resolved.
-QString RealFolder(const QString& folder)
-{
-    char* real = ::realpath(PathBytes(folder).constData(), nullptr);
-    if (!real)
-        return QString();
-    const QString path = PathFromBytes(real);
-    std::free(real);
-    return path;
-}
-
 QString WithSeparator(QString folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -189,7 +177,7 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
 
     // A folder reached again through a link inside itself would be scanned
     // without end; each real folder is entered once per chain.
-    const QString real = RealFolder(Folder);
+    const QString real = RealPath(Folder);
     if (real.isEmpty() || scanChain_.contains(real))
         return;
     scanChain_.append(real);

@@ -11,6 +11,7 @@
 #include "Filters.h"
 
 #include "Dialogs.h"
+#include "MainTestSupport.h"
 #include "Options.h"
 #include "ShellBrowse.h"
 #include "TestFiles.h"
@@ -696,14 +697,7 @@ protected:
     void SetUp() override
     {
         BatchTest::SetUp();
-        MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST-$TITLE"));
-        MainForm->UseImport->setChecked(false);
-        MainForm->SaveOnRen->setChecked(false);
-        MainForm->ConfirmOnRename->setChecked(false);
-        MainForm->IgnoreID3->setChecked(false);
-        MainForm->PadTrack->setChecked(false);
-        OptionsForm->AutoAdvanceRename->setChecked(false);
-        FiltersForm->RenFilters->setChecked(false);
+        maintest::UsePlainRenameOptions();
     }
 
     // Rename of the one current row; the question about saving first is No.

@@ -67,14 +67,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST-$TITLE"));
-        MainForm->UseImport->setChecked(false);
-        MainForm->SaveOnRen->setChecked(false);
-        MainForm->ConfirmOnRename->setChecked(false);
-        MainForm->IgnoreID3->setChecked(false);
-        MainForm->PadTrack->setChecked(false);
-        OptionsForm->AutoAdvanceRename->setChecked(false);
-        FiltersForm->RenFilters->setChecked(false);
+        UsePlainRenameOptions();
         // Questions (save first?) are answered No unless a test says otherwise.
         AnswerAll(false);
     }

@@ -7,7 +7,9 @@
 #include "Main.h"
 
 #include "Dialogs.h"
+#include "Filters.h"
 #include "Loading.h"
+#include "Options.h"
 #include "Shell.h"
 #include "TestFiles.h"
 
@@ -116,6 +118,20 @@ inline size_t FindBytes(const Bytes& haystack, const Bytes& needle)
             return i;
     }
     return std::string::npos;
+}
+
+// The options a rename test starts from: the scheme "$ARTIST-$TITLE", no
+// import, no save, question, padding, automatic advance or filters.
+inline void UsePlainRenameOptions()
+{
+    MainForm->RenScheme->setEditText(QStringLiteral("$ARTIST-$TITLE"));
+    MainForm->UseImport->setChecked(false);
+    MainForm->SaveOnRen->setChecked(false);
+    MainForm->ConfirmOnRename->setChecked(false);
+    MainForm->IgnoreID3->setChecked(false);
+    MainForm->PadTrack->setChecked(false);
+    OptionsForm->AutoAdvanceRename->setChecked(false);
+    FiltersForm->RenFilters->setChecked(false);
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -15,19 +15,6 @@ namespace {
 
 using namespace maintest;
 
-std::map<std::string, Bytes> Xattrs(const std::string& path)
-{
-    std::map<std::string, Bytes> out;
-    char names[4096];
-    const ssize_t n = ::listxattr(path.c_str(), names, sizeof names);
-    for (ssize_t at = 0; n > 0 && at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-        unsigned char value[4096];
-        const ssize_t size = ::getxattr(path.c_str(), names + at, value, sizeof value);
-        out[names + at] = size >= 0 ? Bytes(value, value + size) : Bytes{};
-    }
-    return out;
-}
-
 ino_t Inode(const std::string& path)
 {
     struct stat st;

@@ -5,15 +5,18 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,21 @@ inline std::vector<std::string> Names(const std::string& folder)
 inline bool IsRoot()
 {
     return ::geteuid() == 0;
+}
+
+// Every extended attribute of the file, the ACL's system.posix_acl_access
+// among them, name to value.
+inline std::map<std::string, Bytes> Xattrs(const std::string& path)
+{
+    std::map<std::string, Bytes> out;
+    char names[4096];
+    const ssize_t n = ::listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; n > 0 && at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        unsigned char value[4096];
+        const ssize_t size = ::getxattr(path.c_str(), names + at, value, sizeof value);
+        out[names + at] = size >= 0 ? Bytes(value, value + size) : Bytes{};
+    }
+    return out;
 }
 
 #endif
