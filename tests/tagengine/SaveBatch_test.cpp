@@ -4,6 +4,7 @@
 // file old or new, whole.
 #include "FileReplace.h"
 #include "ID3_Tag.h"
+#include "TagSlots.h"
 #include "TestFiles.h"
 
 #include <dirent.h>
@@ -37,16 +38,6 @@ Bytes Tagged(const std::string& title, size_t audio)
     Bytes area = B("ID3") + B({3, 0, 0}) + Syncsafe(2048 - 10) + frame;
     area.resize(2048, 0);
     return area + MarkedAudio(audio);
-}
-
-std::string TitleOf(const std::string& path)
-{
-    ID3_Tag tag;
-    tag.SetFileName(path.c_str());
-    if (!tag.ReadV2() || !tag.HasV2())
-        return "";
-    std::unique_ptr<char[]> title(tag.GetV2Title());
-    return title.get();
 }
 
 const std::string Grown(3000, 'g');  // more than the 2,048-byte area holds

@@ -4,6 +4,7 @@
 // the file since it was read): the file as it was and nothing beside it.
 #include "FileReplace.h"
 #include "ID3_Tag.h"
+#include "TagSlots.h"
 #include "TestFiles.h"
 
 #include <dirent.h>
@@ -66,16 +67,6 @@ Bytes Slice(const Bytes& b, size_t from, size_t n = std::string::npos)
 // area is 1,948 bytes, larger than the off-grid area of 1,000 other programs
 // leave, so writing into that area is the area rule's own choice.
 constexpr size_t AudioSize = 20452;
-
-std::string TitleOf(const std::string& path)
-{
-    ID3_Tag tag;
-    tag.SetFileName(path.c_str());
-    if (!tag.ReadV2() || !tag.HasV2())
-        return "";
-    std::unique_ptr<char[]> title(tag.GetV2Title());
-    return title.get();
-}
 
 // ---------------------------------------------------------------- file system
 
