@@ -40,7 +40,7 @@ int Open(const char* path, OpenMode mode)
     return Open(path, mode, nullptr);
 }
 
-int Open(const char* path, OpenMode mode, int64_t* length)
+int Open(const char* path, OpenMode mode, int64_t* length, int64_t* modified)
 {
     // O_NONBLOCK keeps a FIFO given by name from hanging the open; it is
     // cleared again once the file is known to be a regular one.
@@ -67,6 +67,8 @@ int Open(const char* path, OpenMode mode, int64_t* length)
     ::fcntl(fd, F_SETFL, 0);
     if (length)
         *length = st.st_size;
+    if (modified)
+        *modified = st.st_mtime;
     return fd;
 }
 

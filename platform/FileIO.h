@@ -15,9 +15,10 @@ enum OpenMode { ReadOnly, ReadWrite };
 enum SeekOrigin { FromStart, FromCurrent, FromEnd };
 
 int Open(const char* path, OpenMode mode);  // never creates
-// The same, giving the file's length at the open as well: the check that
-// the file is a regular one has measured it already.
-int Open(const char* path, OpenMode mode, int64_t* length);
+// The same, giving the file's length and last-write time (seconds since
+// the epoch) at the open as well: the check that the file is a regular one
+// has measured it already. Either pointer may be null.
+int Open(const char* path, OpenMode mode, int64_t* length, int64_t* modified = nullptr);
 int Create(const char* path);  // create or empty, read-write, mode 0666 & ~umask
 int Close(int handle);
 // Bytes read or written (short counts are possible), -1 on error. Interrupted

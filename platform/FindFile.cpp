@@ -218,6 +218,64 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
     return 0;
 }
 
+namespace {
+
+struct Named {
+    QString Key;  // the name with its letter case folded, as the search orders names
+    QString Name;
+};
+
+QStringList InSearchOrder(std::vector<Named>& names)
+{
+    std::sort(names.begin(), names.end(), [](const Named& a, const Named& b) {
+        const int folded = a.Key.compare(b.Key);
+        return folded != 0 ? folded < 0 : a.Name < b.Name;
+    });
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(names.size()));
+    for (Named& n : names)
+        out << std::move(n.Name);
+    return out;
+}
+
+}  // namespace
+
+TFolderListing ListFolder(const QString& Folder, const QString& Mask)
+{
+    TFolderListing listing;
+    DIR* dir = ::opendir(PathBytes(Folder.isEmpty() ? QStringLiteral(".") : Folder).constData());
+    if (!dir) {
+        listing.Error = errno != 0 ? errno : ENOENT;
+        return listing;
+    }
+    const MaskParts matcher(Mask);
+    std::vector<Named> files;
+    std::vector<Named> folders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const bool dotted = entry->d_name[0] == '.';
+        if (dotted && (entry->d_name[1] == '\0' || (entry->d_name[1] == '.' && entry->d_name[2] == '\0')))
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
+                continue;  // a dangling link, or gone since the listing
+            folder = S_ISDIR(st.st_mode);
+        }
+        if (folder && dotted)
+            continue;  // hidden: not entered
+        const QString name = NameFromBytes(entry->d_name);
+        if (folder)
+            folders.push_back({UpperOf(name), name});
+        else if (matcher.Matches(name))
+            files.push_back({UpperOf(name), name});
+    }
+    ::closedir(dir);
+    listing.Files = InSearchOrder(files);
+    listing.Folders = InSearchOrder(folders);
+    return listing;
+}
+
 int FindNext(TSearchRec& F)
 {
     if (!F.FindHandle || F.FindHandle->Next >= F.FindHandle->Entries.size())

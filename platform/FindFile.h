@@ -15,6 +15,7 @@
 #define QUILLIN_FINDFILE_H
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,6 +37,23 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F);
 int FindNext(TSearchRec& F);
 // Releases the search; harmless twice.
 void FindClose(TSearchRec& F);
+
+// One reading of a folder for a recursive scan, in place of a FindFirst /
+// FindNext run over Folder + Mask and a second listing for the sub-folders.
+// Files: the names that run gives when every attribute but the directory
+// one is asked for (each matching entry that is not a folder, hidden and
+// system ones included), in its order. Folders: the sub-folders, and links
+// to one, whose names do not begin with '.', in the same order. An entry is
+// looked at on its own (stat) only where the listing does not tell its kind
+// (a symbolic link, or a file system that gives no kinds); an entry that
+// cannot be looked at then is left out, as the search leaves it out. Error
+// is 0, or why the folder could not be read.
+struct TFolderListing {
+    QStringList Files;
+    QStringList Folders;
+    int Error = 0;
+};
+TFolderListing ListFolder(const QString& Folder, const QString& Mask);
 
 // The wildcard rule above, for a bare name (also used by the file list).
 bool MatchesMask(const QString& Name, const QString& Mask);

@@ -216,10 +216,13 @@ int FileAge(const QString& path)
 
 int FileAgeOf(const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode))
-        return -1;
+    return S_ISDIR(st.st_mode) ? -1 : FileAgeAt(st.st_mtime);
+}
+
+int FileAgeAt(int64_t epochSeconds)
+{
     struct tm local;
-    const time_t when = st.st_mtime;
+    const time_t when = static_cast<time_t>(epochSeconds);
     if (!::localtime_r(&when, &local))
         return -1;
     const int year = local.tm_year + 1900;

@@ -88,6 +88,9 @@ int FileAge(const QString& path);
 // that needs both and would otherwise ask the file system twice.
 int FileAttrOf(const QString& path, const struct stat& st);
 int FileAgeOf(const struct stat& st);
+// FileAge of a file whose last-write time (seconds since the epoch) is known
+// already, as an open that measured the file gives it.
+int FileAgeAt(int64_t seconds);
 
 // The date-time value of the class library is a local date and time here.
 using TDateTime = QDateTime;

@@ -26,6 +26,7 @@ ID3_Tag::ID3_Tag()
       V2Version(0),
       V2TagSize(0),
       FileLength(-1),
+      FileModified(-1),
       SyncOffset(-1),
       MpegHeader(new MpegHeaderInfo()),
       V1Block(new unsigned char[V1BlockSize]()),
@@ -64,6 +65,7 @@ void ID3_Tag::Reset()
 {
     CloseFile();
     FileLength = -1;
+    FileModified = -1;
     SyncOffset = -1;
     ClearFailure();
     ClearTags();
@@ -108,11 +110,12 @@ static bool OpenWith(ID3_Tag& tag, crt::OpenMode mode)
 {
     tag.CloseFile();
     int64_t measured = -1;
+    int64_t modified = -1;
     int handle = -1;
     if (!tag.FileName[0]) {
         if (tag.GetFailureErrno() == 0)  // SetFileName has noted a name too long to keep
             tag.NoteFailure(ENOENT);
-    } else if ((handle = crt::Open(tag.FileName, mode, &measured)) < 0)
+    } else if ((handle = crt::Open(tag.FileName, mode, &measured, &modified)) < 0)
         tag.NoteFailure(errno);
     int32_t length = 0;
     if (handle >= 0 && !LengthFits(measured, &length)) {
@@ -124,6 +127,7 @@ static bool OpenWith(ID3_Tag& tag, crt::OpenMode mode)
     tag.FileHandle = handle;
     tag.IsOpen = handle >= 0;
     tag.FileLength = tag.IsOpen ? length : 0;
+    tag.FileModified = tag.IsOpen ? modified : -1;
     return tag.IsOpen;
 }
 
@@ -157,6 +161,11 @@ int32_t ID3_Tag::GetFileHandle() const
 int32_t ID3_Tag::GetFileLength() const
 {
     return FileLength;
+}
+
+int64_t ID3_Tag::GetFileModified() const
+{
+    return FileModified;
 }
 
 void ID3_Tag::RefreshFileLength()

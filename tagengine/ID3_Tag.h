@@ -111,6 +111,10 @@ public:
     int32_t GetFileHandle() const;
     int32_t GetFileLength() const;
     void RefreshFileLength();
+    // The file's last-write time (seconds since the epoch) as the last
+    // successful open measured it; -1 before one, after Reset, or when the
+    // last open failed.
+    int64_t GetFileModified() const;
     int32_t ClearReadOnly();
     void RestoreAttributes(int32_t saved);
 
@@ -355,6 +359,7 @@ public:
     uint8_t V2Version;
     int32_t V2TagSize;
     int32_t FileLength;
+    int64_t FileModified;  // see GetFileModified
     int32_t SyncOffset;
     MpegHeaderInfo* MpegHeader;
     unsigned char* V1Block;   // 128 bytes, always beginning "TAG"

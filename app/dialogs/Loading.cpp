@@ -13,12 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 TLoadingForm* LoadingForm = nullptr;
 
@@ -39,44 +35,18 @@ QString WithSeparator(QString folder)
     return folder;
 }
 
-// The folders a search of Folder + "*.*" with the directory attribute alone
-// finds, by name in the search's order: every entry that is a folder or a
-// link to one, but none marked hidden (a name beginning with "."), which
-// also leaves out "." and "..". The entries that are plain files, which that
-// search would also return, are known from the listing and never looked at.
-QStringList SubFolders(const QString& Folder)
+// FileAge of a time an open has measured. Files copied or written together
+// share their time to the second; the conversion to local time is made once
+// for each such run.
+int AgeAt(int64_t seconds)
 {
-    struct Entry {
-        QString Key;  // the name with its letter case folded, as the search orders names
-        QString Name;
-    };
-    std::vector<Entry> entries;
-    DIR* dir = ::opendir(PathBytes(Folder).constData());
-    if (!dir)
-        return {};
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            folder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!folder)
-            continue;
-        const QString name = PathFromBytes(entry->d_name);
-        entries.push_back({name.toUpper(), name});
+    static int64_t lastSeconds = -1;
+    static int lastAge = -1;
+    if (seconds != lastSeconds) {
+        lastAge = FileAgeAt(seconds);
+        lastSeconds = seconds;
     }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int folded = a.Key.compare(b.Key);
-        return folded != 0 ? folded < 0 : a.Name < b.Name;
-    });
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(entries.size()));
-    for (Entry& e : entries)
-        names << std::move(e.Name);
-    return names;
+    return lastAge;
 }
 
 }  // namespace
@@ -182,18 +152,17 @@ void TLoadingForm::ScanDirectory(QString Folder, QString Mask)
         return;
     scanChain_.append(real);
 
-    TSearchRec found;
-    if (FindFirst(Folder + Mask, faReadOnly | faHidden | faSysFile | faArchive, found) == 0) {
-        do {
-            if (CancelRequested)
-                break;
-            ProgressBar->SetProgress((ProgressBar->Progress() + 1) % ProgressBar->MaxValue());
-            AddFile(Folder, found.Name, found.Time);
-        } while (FindNext(found) == 0);
+    // One listing gives both the files and the sub-folders; the files' times
+    // come from the open that reads each one, so a plain file costs no look
+    // of its own.
+    const TFolderListing listing = ListFolder(Folder, Mask);
+    for (const QString& name : listing.Files) {
+        if (CancelRequested)
+            break;
+        ProgressBar->SetProgress((ProgressBar->Progress() + 1) % ProgressBar->MaxValue());
+        AddFile(Folder, name);
     }
-    FindClose(found);
-
-    for (const QString& name : SubFolders(Folder)) {
+    for (const QString& name : listing.Folders) {
         if (CancelRequested)
             break;
         ScanDirectory(Folder + name + QLatin1Char('/'), Mask);
@@ -252,6 +221,15 @@ void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QStr
     tag.SetFileName(PathBytes(Folder + Name).constData());
     tag.ReadTags();
     tag.FindFirstAudioFrame();
-    MainForm->FillRowFromTag(Row, tag, Age ? *Age : FileAge(Folder + Name));
+    // The open that read the file has measured its time; a file it could not
+    // open (no permission to read, say) is asked on its own.
+    int age = -1;
+    if (Age)
+        age = *Age;
+    else if (tag.GetFileModified() >= 0)
+        age = AgeAt(tag.GetFileModified());
+    else
+        age = FileAge(Folder + Name);
+    MainForm->FillRowFromTag(Row, tag, age);
     tag.CloseFile();
 }

@@ -269,10 +269,21 @@ TEST_F(LoadingTest, FilesThatCannotBeReadOrDatedStillGetWholeRows)
     const utimbuf old{157766400, 157766400};  // 1975-01-01
     ASSERT_EQ(::utime(P("b-1975.mp3").c_str(), &old), 0);
 
+    // A FIFO that matches the mask: no open reads it, yet it has a date.
+    ASSERT_EQ(::mkfifo(P("d-fifo.mp3").c_str(), 0644), 0);
+    const utimbuf fifoTime{1000000000, 1000000000};  // 2001-09-09
+    ASSERT_EQ(::utime(P("d-fifo.mp3").c_str(), &fifoTime), 0);
+
     LoadingForm->ResetProgress(100, false);
     LoadingForm->ScanDirectory(root, TLoadingForm::ScanMask);
     LoadingForm->AddFile(root, QStringLiteral("gone.mp3"));
-    ASSERT_EQ(Rows(), (QStringList{"|a.mp3", "|b-1975.mp3", "|c.mp3", "|gone.mp3"}));
+    ASSERT_EQ(Rows(), (QStringList{"|a.mp3", "|b-1975.mp3", "|c.mp3", "|d-fifo.mp3", "|gone.mp3"}));
+    for (int row : {0, 2, 3}) {
+        const int age = FileAge(root + MainForm->FileList->Caption(row));
+        ASSERT_NE(age, -1);
+        EXPECT_EQ(Sub(row, fcModifiedTS), QString::number(age)) << row;
+    }
+    EXPECT_EQ(Sub(3, fcSize), QStringLiteral("0"));
 
     EXPECT_EQ(Sub(1, fcModified), QString());
     EXPECT_EQ(Sub(1, fcModifiedTS), QStringLiteral("-1"));
@@ -280,14 +291,14 @@ TEST_F(LoadingTest, FilesThatCannotBeReadOrDatedStillGetWholeRows)
     EXPECT_EQ(Sub(1, fcBitrate), QStringLiteral("128"));
     EXPECT_FALSE(Sub(2, fcModified).isEmpty());
 
-    EXPECT_EQ(MainForm->FileList->ImageIndex(3), tgNoTags);
-    EXPECT_EQ(Sub(3, fcV1), QString());
-    EXPECT_EQ(Sub(3, fcTitle), QString());
-    EXPECT_EQ(Sub(3, fcBitrate), QStringLiteral("0"));
-    EXPECT_EQ(Sub(3, fcSize), QStringLiteral("0"));
-    EXPECT_EQ(Sub(3, fcModifiedTS), QStringLiteral("-1"));
-    EXPECT_EQ(Sub(3, fcDirectory), root);
-    EXPECT_EQ(Sub(3, fcOriginalName), QStringLiteral("gone.mp3"));
+    EXPECT_EQ(MainForm->FileList->ImageIndex(4), tgNoTags);
+    EXPECT_EQ(Sub(4, fcV1), QString());
+    EXPECT_EQ(Sub(4, fcTitle), QString());
+    EXPECT_EQ(Sub(4, fcBitrate), QStringLiteral("0"));
+    EXPECT_EQ(Sub(4, fcSize), QStringLiteral("0"));
+    EXPECT_EQ(Sub(4, fcModifiedTS), QStringLiteral("-1"));
+    EXPECT_EQ(Sub(4, fcDirectory), root);
+    EXPECT_EQ(Sub(4, fcOriginalName), QStringLiteral("gone.mp3"));
 }
 
 // ---------------------------------------------------------------- folder scans
@@ -308,19 +319,16 @@ TEST_F(LoadingTest, FolderScanAddsMatchingFilesDepthFirstAndSkipsHiddenFolders)
     ::symlink("..", P("B-sub/deeper/up").c_str());       // leads back to B-sub
     ::symlink(P("a-sub").c_str(), P("c-link").c_str());  // a link to a folder is a folder
     ::symlink(P("nowhere").c_str(), P("d-dangling").c_str());
+    ::symlink("Top.MP3", P("e-link.mp3").c_str());  // a link to a file is a file
 
     LoadingForm->ResetProgress(100, false);
     LoadingForm->ScanDirectory(root.chopped(1), TLoadingForm::ScanMask);  // no closing "/"
     const QStringList expected = {
-        "|.dot.mp3",
-        "|low.mp2",
-        "|Top.MP3",
-        "|x.Mpg",
-        "a-sub/|in-a.mp3",
-        "B-sub/|in-b.mp3",
-        "B-sub/deeper/|deep.MP3",
-        "c-link/|in-a.mp3",
-        "folder.mp3/|inside.mp3",
+        "|.dot.mp3",        "|e-link.mp3",
+        "|low.mp2",         "|Top.MP3",
+        "|x.Mpg",           "a-sub/|in-a.mp3",
+        "B-sub/|in-b.mp3",  "B-sub/deeper/|deep.MP3",
+        "c-link/|in-a.mp3", "folder.mp3/|inside.mp3",
         "readonly/|ro.mp3",
     };
     EXPECT_EQ(Rows(), expected);
