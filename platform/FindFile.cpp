@@ -244,10 +244,8 @@ TFolderListing ListFolder(const QString& Folder, const QString& Mask)
 {
     TFolderListing listing;
     DIR* dir = ::opendir(PathBytes(Folder.isEmpty() ? QStringLiteral(".") : Folder).constData());
-    if (!dir) {
-        listing.Error = errno != 0 ? errno : ENOENT;
+    if (!dir)
         return listing;
-    }
     const MaskParts matcher(Mask);
     std::vector<Named> files;
     std::vector<Named> folders;

@@ -46,12 +46,11 @@ void FindClose(TSearchRec& F);
 // to one, whose names do not begin with '.', in the same order. An entry is
 // looked at on its own (stat) only where the listing does not tell its kind
 // (a symbolic link, or a file system that gives no kinds); an entry that
-// cannot be looked at then is left out, as the search leaves it out. Error
-// is 0, or why the folder could not be read.
+// cannot be looked at then is left out, as the search leaves it out. A
+// folder that cannot be read lists nothing.
 struct TFolderListing {
     QStringList Files;
     QStringList Folders;
-    int Error = 0;
 };
 TFolderListing ListFolder(const QString& Folder, const QString& Mask);
 
