@@ -188,7 +188,7 @@ TLoadingForm::AddingRun::~AddingRun()
         form_.listed_ = {};
 }
 
-void TLoadingForm::AddFile(QString Folder, QString Name, std::optional<int> Age)
+void TLoadingForm::AddFile(QString Folder, QString Name)
 {
     Folder = WithSeparator(Folder);
     const AddingRun run(*this);
@@ -199,7 +199,7 @@ void TLoadingForm::AddFile(QString Folder, QString Name, std::optional<int> Age)
     if (listed_.size() == listed)
         return;
     TFileRow row;
-    FillListItem(row, Folder, Name, Age);
+    FillListItem(row, Folder, Name);
     MainForm->FileList->AddRow(std::move(row));
 }
 
@@ -209,7 +209,7 @@ bool TLoadingForm::IsInFileList(const QString& Folder, const QString& Name)
     return listed_.contains({Folder, Name});
 }
 
-void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name, std::optional<int> Age)
+void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QString& Name)
 {
     Row.Name = Name;
     Row.Folder = Folder;
@@ -223,13 +223,7 @@ void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QStr
     tag.FindFirstAudioFrame();
     // The open that read the file has measured its time; a file it could not
     // open (no permission to read, say) is asked on its own.
-    int age = -1;
-    if (Age)
-        age = *Age;
-    else if (tag.GetFileModified() >= 0)
-        age = AgeAt(tag.GetFileModified());
-    else
-        age = FileAge(Folder + Name);
+    const int age = tag.GetFileModified() >= 0 ? AgeAt(tag.GetFileModified()) : FileAge(Folder + Name);
     MainForm->FillRowFromTag(Row, tag, age);
     tag.CloseFile();
 }

@@ -16,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <utility>
 
 struct TFileRow;
@@ -39,16 +38,15 @@ public:
     // Every file matching Mask in Folder and, depth first, in its sub-folders
     // (hidden ones excepted).
     void ScanDirectory(QString Folder, QString Mask);
-    // Age: the file's time as FileAge gives it, when a folder listing has
-    // just given it; otherwise FileAge is asked.
-    void AddFile(QString Folder, QString Name, std::optional<int> Age = std::nullopt);
+    void AddFile(QString Folder, QString Name);
     // Folder ends in "/"; both compared exactly. Inside an adding run the
     // answer comes from the run's index of the listed rows; outside one it
     // costs a pass over the list.
     bool IsInFileList(const QString& Folder, const QString& Name);
     // A new row's record from its file: name, folder and original name,
-    // then what a temporary tag object reads (TMainForm::FillRowFromTag).
-    void FillListItem(TFileRow& Row, const QString& Folder, const QString& Name, std::optional<int> Age = std::nullopt);
+    // then what a temporary tag object reads (TMainForm::FillRowFromTag),
+    // with the file's time as the tag object's open measured it.
+    void FillListItem(TFileRow& Row, const QString& Folder, const QString& Name);
 
     void FormShow(QObject* Sender);
     void CancelBtnClick(QObject* Sender);
