@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,27 @@ inline bool RunSelf(const std::vector<std::string>& args, std::string& printed)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The sizes given on the command line (each a whole number from 1 to
+// `most`), or `defaults` when none is given, in rising order. False, after
+// printing `usage`, when one is not such a number.
+inline bool SizesFromArguments(int argc, char** argv, int most, std::vector<int> defaults, const char* usage,
+                               std::vector<int>& sizes)
+{
+    sizes.clear();
+    for (int i = 1; i < argc; ++i) {
+        const int n = std::atoi(argv[i]);
+        if (n <= 0 || n > most) {
+            std::fprintf(stderr, "%s\n", usage);
+            return false;
+        }
+        sizes.push_back(n);
+    }
+    if (sizes.empty())
+        sizes = std::move(defaults);
+    std::sort(sizes.begin(), sizes.end());
+    return true;
 }
 
 #endif

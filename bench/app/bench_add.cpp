@@ -52,6 +52,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -314,17 +315,9 @@ int main(int argc, char** argv)
         return Child(argc, argv, argv[2], QString::fromLocal8Bit(argv[3]));
 
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) {
-        const int n = std::atoi(argv[i]);
-        if (n <= 0) {
-            std::fprintf(stderr, "usage: bench_add [N...]   (files, each above 0)\n");
-            return 2;
-        }
-        counts.push_back(n);
-    }
-    if (counts.empty())
-        counts = {10000, 50000, 100000};
-    std::sort(counts.begin(), counts.end());
+    if (!SizesFromArguments(argc, argv, INT_MAX, {10000, 50000, 100000},
+                            "usage: bench_add [N...]   (files, each above 0)", counts))
+        return 2;
 
     const std::string root = MakeScratchFolder("bench_add");
     if (root.empty())

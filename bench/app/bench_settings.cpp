@@ -215,17 +215,9 @@ int main(int argc, char** argv)
         return Child(argc, argv, argv[2], QString::fromLocal8Bit(argv[3]));
 
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) {
-        const int n = std::atoi(argv[i]);
-        if (n <= 0 || n > 20000) {
-            std::fprintf(stderr, "usage: bench_settings [N...]   (filters, 1 to 20000)\n");
-            return 2;
-        }
-        counts.push_back(n);
-    }
-    if (counts.empty())
-        counts = {1000, 2000, 4000, 8000};
-    std::sort(counts.begin(), counts.end());
+    if (!SizesFromArguments(argc, argv, 20000, {1000, 2000, 4000, 8000},
+                            "usage: bench_settings [N...]   (filters, 1 to 20000)", counts))
+        return 2;
 
     const std::string config = MakeScratchFolder("bench_settings");
     if (config.empty())

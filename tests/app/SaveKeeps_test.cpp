@@ -3,6 +3,7 @@
 #include "MainTestSupport.h"
 
 #include "Options.h"
+#include "ReplaceFaults.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -102,12 +103,6 @@ TEST_F(SaveKeepsWindows, EverySavePathKeepsAttributesAclAndHardLinks)
     EXPECT_NE(FindBytes(ReadFile(alias), B("TAGOld v1")), std::string::npos);
 }
 
-int g_renames = 0;
-int FailSecondRename(crt::ReplaceStep step)
-{
-    return step == crt::ReplaceStep::Rename && ++g_renames == 2 ? EXDEV : 0;
-}
-
 TEST_F(SaveKeepsWindows, ABatchThatCannotReplaceAFileNamesItAndChangesTheOthers)
 {
     const Bytes tagged = V2Tag(V2Frame("TIT2", TextBody("Old")), 3, 100) + MpegFrames(10);
@@ -117,11 +112,11 @@ TEST_F(SaveKeepsWindows, ABatchThatCannotReplaceAFileNamesItAndChangesTheOthers)
     Select({0, 1, 2});
     const QString grown = QString(500, QLatin1Char('G'));  // more than the 110-byte area holds
     MainForm->TitleV2->setText(grown);
-    g_renames = 0;
-    crt::SetReplaceFaultHook(FailSecondRename);
     AnswerYes();
-    MainForm->ApplyToAllClick(MainForm->TitleV2ATA);
-    crt::SetReplaceFaultHook(nullptr);
+    {
+        const FailingStep fail(crt::ReplaceStep::Rename, EXDEV, 2);
+        MainForm->ApplyToAllClick(MainForm->TitleV2ATA);
+    }
 
     // "Save current ID3 info" is answered Yes: row 0 is saved alone first
     // (the first rename), then the pass batches the three, row 0 now in

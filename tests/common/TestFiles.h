@@ -50,6 +50,15 @@ inline Bytes Zeros(size_t n, unsigned char fill = 0)
     return Bytes(n, fill);
 }
 
+// n bytes of b from `from` on, or what there is of them.
+inline Bytes Slice(const Bytes& b, size_t from, size_t n = std::string::npos)
+{
+    if (from >= b.size())
+        return {};
+    const size_t end = n == std::string::npos || from + n > b.size() ? b.size() : from + n;
+    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(end));
+}
+
 // Audio stand-in: never zero, never "ID3" or "TAG", different at every offset
 // that matters, so a shifted or cut copy shows.
 inline Bytes MarkedAudio(size_t n)

@@ -2,12 +2,14 @@
 // engine's reads and whole-file rewrites.
 #include "FileIO.h"
 #include "FileReplace.h"
+#include "ReplaceFaults.h"
 #include "TestFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +42,6 @@ TEST(FileCopy, PositionedReadsAndWritesLeaveThePositionAlone)
     EXPECT_EQ(ReadFile(path), B("abc") + Bytes(original.begin() + 3, original.end()));
 }
 
-crt::ReplaceStep g_failing;
-int FailStep(crt::ReplaceStep step)
-{
-    return step == g_failing ? ENOSPC : 0;
-}
-
 TEST(FileCopy, CopyRestTakesEverythingFromTheOffsetOrNothing)
 {
     ScratchDir dir;
@@ -64,13 +60,14 @@ TEST(FileCopy, CopyRestTakesEverythingFromTheOffsetOrNothing)
     }
     EXPECT_EQ(ReadFile(path), B("NEW") + Bytes(original.begin() + 1000, original.end()));
 
-    g_failing = crt::ReplaceStep::WriteTemp;
-    crt::SetReplaceFaultHook(FailStep);
     crt::FileReplacement failing;
-    ASSERT_TRUE(failing.Begin(path.c_str()));
-    const std::string temp = failing.TempPath();
-    EXPECT_EQ(failing.CopyRest(fd, 0), -1);
-    crt::SetReplaceFaultHook(nullptr);
+    std::string temp;
+    {
+        const FailingStep fail(crt::ReplaceStep::WriteTemp, ENOSPC);
+        ASSERT_TRUE(failing.Begin(path.c_str()));
+        temp = failing.TempPath();
+        EXPECT_EQ(failing.CopyRest(fd, 0), -1);
+    }
     failing.Discard();
     EXPECT_FALSE(PathExists(temp));
     EXPECT_EQ(ReadFile(path), B("NEW") + Bytes(original.begin() + 1000, original.end()));
@@ -97,8 +94,9 @@ TEST(FileCopy, ACommitLetsGoOfTheReplacedFile)
     const size_t before = OpenDescriptors();
     for (const bool renameFails : {false, true}) {
         SCOPED_TRACE(renameFails ? "refused rename" : "rename");
-        g_failing = crt::ReplaceStep::Rename;
-        crt::SetReplaceFaultHook(renameFails ? FailStep : nullptr);
+        std::optional<FailingStep> fail;
+        if (renameFails)
+            fail.emplace(crt::ReplaceStep::Rename, ENOSPC);
         const int fd = crt::Open(path.c_str(), crt::ReadOnly);
         ASSERT_GE(fd, 0);
         const Bytes expected = renameFails ? ReadFile(path) : B("NEW") + Bytes(original.begin() + 10, original.end());
@@ -110,7 +108,7 @@ TEST(FileCopy, ACommitLetsGoOfTheReplacedFile)
             crt::Close(fd);
             EXPECT_EQ(copy.Commit(), !renameFails);
         }
-        crt::SetReplaceFaultHook(nullptr);
+        fail.reset();
         EXPECT_EQ(ReadFile(path), expected);
         crt::WaitForReleases();
         EXPECT_EQ(OpenDescriptors(), before);

@@ -3,6 +3,7 @@
 // music file damaged, whatever fails and wherever the file lives.
 #include "FileReplace.h"
 #include "ID3_Tag.h"
+#include "ReplaceFaults.h"
 #include "TestFiles.h"
 
 #include <dirent.h>
@@ -65,14 +66,6 @@ Bytes V1Block()
     return block;
 }
 
-Bytes Slice(const Bytes& b, size_t from, size_t n = std::string::npos)
-{
-    if (from >= b.size())
-        return {};
-    const size_t end = n == std::string::npos || from + n > b.size() ? b.size() : from + n;
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(end));
-}
-
 uint32_t SyncsafeAt(const Bytes& b, size_t at)
 {
     return (uint32_t(b[at]) << 21) | (uint32_t(b[at + 1]) << 14) | (uint32_t(b[at + 2]) << 7) | b[at + 3];
@@ -114,20 +107,6 @@ mode_t Mode(const std::string& path)
 }
 
 // ---------------------------------------------------------------- fault seam
-
-crt::ReplaceStep g_failStep;
-int g_failErrno = 0;
-
-int FailChosenStep(crt::ReplaceStep step)
-{
-    return step == g_failStep ? g_failErrno : 0;
-}
-
-// Sets a fault hook for the life of the guard.
-struct FaultHook {
-    explicit FaultHook(crt::ReplaceFaultHook hook) { crt::SetReplaceFaultHook(hook); }
-    ~FaultHook() { crt::SetReplaceFaultHook(nullptr); }
-};
 
 // ---------------------------------------------------------------- fixture
 
@@ -579,9 +558,7 @@ TEST_P(FailedRewrite, LeavesTheFileAsItWasAndNoTemporaryFile)
     const Bytes original = TaggedFile(2048, 3000);
     WriteFile(mp3, original);
     ASSERT_EQ(::chmod(mp3.c_str(), 0444), 0);
-    g_failStep = GetParam().step;
-    g_failErrno = GetParam().error;
-    FaultHook hook(FailChosenStep);
+    const FailingStep fail(GetParam().step, GetParam().error);
 
     Load(mp3);
     tag.SetV2Title(std::string(4000, 'g').c_str());

@@ -4,6 +4,7 @@
 // file old or new, whole.
 #include "FileReplace.h"
 #include "ID3_Tag.h"
+#include "ReplaceFaults.h"
 #include "TagSlots.h"
 #include "TestFiles.h"
 
@@ -124,12 +125,6 @@ TEST(SaveBatch, NothingChangesBeforeTheCommitAndEverythingAfter)
     EXPECT_EQ(Names(dir.Path()).size(), size_t(Count) + 1) << "no temporary file left";
 }
 
-int g_renames = 0;
-int FailThirdRename(crt::ReplaceStep step)
-{
-    return step == crt::ReplaceStep::Rename && ++g_renames == 3 ? EXDEV : 0;
-}
-
 TEST(SaveBatch, AFileThatCannotBeReplacedIsNamedAndStaysWhole)
 {
     ScratchDir dir;
@@ -137,10 +132,11 @@ TEST(SaveBatch, AFileThatCannotBeReplacedIsNamedAndStaysWhole)
     MakeFiles(dir, Count);
     crt::ReplaceBatch batch;
     ASSERT_TRUE(WriteAll(dir, Count, batch));
-    g_renames = 0;
-    crt::SetReplaceFaultHook(FailThirdRename);
-    const bool committed = batch.Commit();
-    crt::SetReplaceFaultHook(nullptr);
+    bool committed;
+    {
+        const FailingStep fail(crt::ReplaceStep::Rename, EXDEV, 3);
+        committed = batch.Commit();
+    }
     EXPECT_FALSE(committed);
     ASSERT_EQ(batch.Failures().size(), 1u);
     EXPECT_EQ(batch.Failures()[0].path, dir.File(FileName(2)));

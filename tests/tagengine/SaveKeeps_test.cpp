@@ -4,6 +4,7 @@
 // the file since it was read): the file as it was and nothing beside it.
 #include "FileReplace.h"
 #include "ID3_Tag.h"
+#include "ReplaceFaults.h"
 #include "TagSlots.h"
 #include "TestFiles.h"
 
@@ -55,14 +56,6 @@ Bytes Area(const Bytes& frames, size_t area)
     return out;
 }
 
-Bytes Slice(const Bytes& b, size_t from, size_t n = std::string::npos)
-{
-    if (from >= b.size())
-        return {};
-    const size_t end = n == std::string::npos || from + n > b.size() ? b.size() : from + n;
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(end));
-}
-
 // 20,452 bytes of audio: with a 128-byte block to come, the grid's first
 // area is 1,948 bytes, larger than the off-grid area of 1,000 other programs
 // leave, so writing into that area is the area rule's own choice.
@@ -91,11 +84,6 @@ bool RunShell(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-struct FaultHook {
-    explicit FaultHook(crt::ReplaceFaultHook hook) { crt::SetReplaceFaultHook(hook); }
-    ~FaultHook() { crt::SetReplaceFaultHook(nullptr); }
-};
 
 // ---------------------------------------------------------------- the save paths
 
@@ -325,12 +313,6 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveKeeps, ::testing::ValuesIn(AllCases()),
 
 // ---------------------------------------------------------------- refusals
 
-crt::ReplaceStep g_failStep;
-int FailChosenStep(crt::ReplaceStep step)
-{
-    return step == g_failStep ? EIO : 0;
-}
-
 TEST(SaveRefused, AttributesThatCannotBeCopiedKeepTheOldFile)
 {
     ScratchDir dir;
@@ -339,8 +321,7 @@ TEST(SaveRefused, AttributesThatCannotBeCopiedKeepTheOldFile)
     WriteFile(file, original);
     if (::setxattr(file.c_str(), "user.origin", "ripped", 6, 0) != 0)
         GTEST_SKIP() << "this file system takes no user.* extended attributes";
-    g_failStep = crt::ReplaceStep::CopyAttributes;
-    FaultHook hook(FailChosenStep);
+    const FailingStep fail(crt::ReplaceStep::CopyAttributes, EIO);
     std::string why;
     EXPECT_FALSE(RunSave(Save::Growing, file, &why));
     EXPECT_EQ(why, "the file's extended attributes could not be copied onto the new file");
@@ -355,10 +336,9 @@ TEST(SaveRefused, AWriteBackThatFailsKeepsTheCompleteCopyAndSaysWhere)
     const Bytes original = Original(Save::Growing);
     WriteFile(file, original);
     ASSERT_EQ(::link(file.c_str(), dir.File("second.mp3").c_str()), 0);
-    g_failStep = crt::ReplaceStep::WriteBack;
     std::string why;
     {
-        FaultHook hook(FailChosenStep);
+        const FailingStep fail(crt::ReplaceStep::WriteBack, EIO);
         EXPECT_FALSE(RunSave(Save::Growing, file, &why));
     }
     EXPECT_EQ(ReadFile(file), original);
