@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <vector>
 
 struct TSearchState {
@@ -82,6 +81,12 @@ QString UpperOf(const QString& text)
 // A name's place in the NTFS order: letter case folded first, the name
 // itself only between names that fold alike. The folded form is made once
 // per entry, not once per comparison.
+bool InNtfsOrder(const QString& keyA, const QString& nameA, const QString& keyB, const QString& nameB)
+{
+    const int folded = keyA.compare(keyB);
+    return folded != 0 ? folded < 0 : nameA < nameB;
+}
+
 struct Listed {
     QString Key;
     TSearchRec Entry;
@@ -89,10 +94,24 @@ struct Listed {
 
 bool NtfsOrder(const Listed& a, const Listed& b)
 {
-    const int folded = a.Key.compare(b.Key);
-    if (folded != 0)
-        return folded < 0;
-    return a.Entry.Name < b.Entry.Name;
+    return InNtfsOrder(a.Key, a.Entry.Name, b.Key, b.Entry.Name);
+}
+
+// A bare name in the same order, for the folder listing of a scan.
+struct Named {
+    QString Key;
+    QString Name;
+};
+
+QStringList InSearchOrder(std::vector<Named>& names)
+{
+    std::sort(names.begin(), names.end(),
+              [](const Named& a, const Named& b) { return InNtfsOrder(a.Key, a.Name, b.Key, b.Name); });
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(names.size()));
+    for (Named& n : names)
+        out << std::move(n.Name);
+    return out;
 }
 
 // A mask of one or more ';'-separated parts, case-folded once for a whole
@@ -169,11 +188,6 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         return errno != 0 ? errno : ENOENT;
     F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
     const MaskParts matcher(mask);
-    // Files copied or written together share their time to the second; the
-    // conversion to local time is made once for each such run.
-    time_t lastTime = 0;
-    int lastAge = 0;
-    bool haveLast = false;
     std::vector<Listed> listed;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = NameFromBytes(entry->d_name);
@@ -191,16 +205,7 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
         found.Attr = FileAttrOf(name, st);
         if ((found.Attr & F.ExcludeAttr) != 0)
             continue;  // not asked for
-        if (S_ISDIR(st.st_mode)) {
-            found.Time = FileAgeOf(st);
-        } else {
-            if (!haveLast || st.st_mtime != lastTime) {
-                lastAge = FileAgeOf(st);
-                lastTime = st.st_mtime;
-                haveLast = true;
-            }
-            found.Time = lastAge;
-        }
+        found.Time = FileAgeOf(st);
         if (!(found.Attr & faDirectory))
             found.Size = st.st_size;
         listed.push_back({UpperOf(name), std::move(found)});
@@ -217,28 +222,6 @@ int FindFirst(const QString& Path, int Attr, TSearchRec& F)
     Fill(F);
     return 0;
 }
-
-namespace {
-
-struct Named {
-    QString Key;  // the name with its letter case folded, as the search orders names
-    QString Name;
-};
-
-QStringList InSearchOrder(std::vector<Named>& names)
-{
-    std::sort(names.begin(), names.end(), [](const Named& a, const Named& b) {
-        const int folded = a.Key.compare(b.Key);
-        return folded != 0 ? folded < 0 : a.Name < b.Name;
-    });
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(names.size()));
-    for (Named& n : names)
-        out << std::move(n.Name);
-    return out;
-}
-
-}  // namespace
 
 TFolderListing ListFolder(const QString& Folder, const QString& Mask)
 {

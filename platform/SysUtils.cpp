@@ -219,7 +219,10 @@ int FileAgeOf(const struct stat& st)
     return S_ISDIR(st.st_mode) ? -1 : FileAgeAt(st.st_mtime);
 }
 
-int FileAgeAt(int64_t epochSeconds)
+namespace {
+
+// FileAge's packing of a last-write time, seconds since the epoch.
+int PackedLocalTime(int64_t epochSeconds)
 {
     struct tm local;
     const time_t when = static_cast<time_t>(epochSeconds);
@@ -233,6 +236,23 @@ int FileAgeAt(int64_t epochSeconds)
     const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second has no DOS form
     const std::uint32_t time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
     return static_cast<int>((date << 16) | time);
+}
+
+}  // namespace
+
+int FileAgeAt(int64_t epochSeconds)
+{
+    // Files copied or written together share their time to the second; the
+    // conversion to local time is made once for each such run.
+    thread_local bool converted = false;
+    thread_local int64_t lastSeconds = 0;
+    thread_local int lastAge = -1;
+    if (!converted || epochSeconds != lastSeconds) {
+        lastAge = PackedLocalTime(epochSeconds);
+        lastSeconds = epochSeconds;
+        converted = true;
+    }
+    return lastAge;
 }
 
 TDateTime FileDateToDateTime(int fileDate)

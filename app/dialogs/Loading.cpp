@@ -35,20 +35,6 @@ QString WithSeparator(QString folder)
     return folder;
 }
 
-// FileAge of a time an open has measured. Files copied or written together
-// share their time to the second; the conversion to local time is made once
-// for each such run.
-int AgeAt(int64_t seconds)
-{
-    static int64_t lastSeconds = -1;
-    static int lastAge = -1;
-    if (seconds != lastSeconds) {
-        lastAge = FileAgeAt(seconds);
-        lastSeconds = seconds;
-    }
-    return lastAge;
-}
-
 }  // namespace
 
 TLoadingForm::TLoadingForm(QWidget* Owner) : TForm(Owner)
@@ -223,7 +209,7 @@ void TLoadingForm::FillListItem(TFileRow& Row, const QString& Folder, const QStr
     tag.FindFirstAudioFrame();
     // The open that read the file has measured its time; a file it could not
     // open (no permission to read, say) is asked on its own.
-    const int age = tag.GetFileModified() >= 0 ? AgeAt(tag.GetFileModified()) : FileAge(Folder + Name);
+    const int age = tag.GetFileModified() >= 0 ? FileAgeAt(tag.GetFileModified()) : FileAge(Folder + Name);
     MainForm->FillRowFromTag(Row, tag, age);
     tag.CloseFile();
 }
