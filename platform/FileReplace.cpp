@@ -398,11 +398,7 @@ bool FileReplacement::Install(bool syncFolder)
         return true;
     }
     if (!NameTemp()) {
-        const int error = errno_;
-        const std::string text = failure_;
-        Discard();
-        errno_ = error;
-        failure_ = text;
+        Discard();  // keeps the cause NameTemp noted
         return false;
     }
     const int fd = fd_;
@@ -428,11 +424,7 @@ bool FileReplacement::Install(bool syncFolder)
 bool FileReplacement::WriteBack()
 {
     if (!NameTemp()) {
-        const int error = errno_;
-        const std::string text = failure_;
-        Discard();
-        errno_ = error;
-        failure_ = text;
+        Discard();  // keeps the cause NameTemp noted
         return false;
     }
     SyncFolder(FolderOf(target_));
