@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <vector>
 
 ID3_Tag::ID3_Tag()
     : IsOpen(false),
@@ -291,7 +293,7 @@ void ID3_Tag::SettleBatch()
     // old file and be lost under the new one. What this object read of the
     // file before is then out of date: the writers' check that the file is
     // unchanged since the read refuses it rather than write stale data.
-    if (Batch && Batch->Pending(FileName)) {
+    if (ReplacementPending()) {
         CloseFile();
         Batch->Commit();
     }
@@ -302,6 +304,39 @@ int ID3_Tag::FlushWritten()
     if (Batch && Batch->DeferFlush(FileHandle, FileName))
         return 0;
     return crt::Flush(FileHandle);
+}
+
+bool ID3_Tag::WriteFlushedOrUndone(const unsigned char* bytes, int32_t count, int64_t at, bool overwrite)
+{
+    std::vector<unsigned char> old;
+    if (overwrite) {
+        try {
+            old.resize(static_cast<size_t>(count));
+        } catch (const std::bad_alloc&) {
+            NoteFailure(ENOMEM);
+            return false;
+        }
+        if (crt::ReadAt(FileHandle, old.data(), count, at) != count) {
+            NoteFailure(errno);
+            return false;
+        }
+    }
+    const int64_t length = FileLength;
+    errno = 0;
+    bool ok = crt::WriteAt(FileHandle, bytes, count, at) == count;
+    int error = errno ? errno : ENOSPC;
+    if (ok && FlushWritten() != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok)
+        return true;
+    NoteFailure(error);
+    const bool restored = overwrite ? crt::WriteAt(FileHandle, old.data(), count, at) == count
+                                    : crt::ChangeSize(FileHandle, length) == 0;
+    if (restored)
+        (void)crt::Flush(FileHandle);
+    return false;
 }
 
 bool ID3_Tag::ReplacementPending() const

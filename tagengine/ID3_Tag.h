@@ -403,6 +403,12 @@ public:
     // Flushes an in-place write through the open handle, or leaves that to
     // the batch: 0 on success, -1 with errno set.
     int FlushWritten();
+    // Writes `count` bytes at `at` through the open handle and puts them on
+    // disk (FlushWritten). A write that fails leaves the file as it was: with
+    // `overwrite` the bytes there get their old content back, else (an
+    // append) the file is cut back to FileLength. Otherwise the part written
+    // would stay, and the next save would build on it. Notes the cause.
+    bool WriteFlushedOrUndone(const unsigned char* bytes, int32_t count, int64_t at, bool overwrite);
     // Whether the batch holds a replacement of this file not yet in place.
     bool ReplacementPending() const;
 

@@ -121,35 +121,6 @@ bool ID3_Tag::ProbeV1()
 
 namespace {
 
-// Writes the block at `at` and puts it on disk. A write that fails leaves
-// the file as it was: an appended part is cut off again, an overwritten
-// block gets its old bytes back. Otherwise the part written would stay, and
-// the next save would append a whole block after it.
-bool PutBlock(ID3_Tag& tag, const unsigned char* block, int64_t at, bool overwrite)
-{
-    const int64_t length = tag.FileLength;
-    unsigned char old[BlockSize];
-    if (overwrite && crt::ReadAt(tag.FileHandle, old, BlockSize, at) != BlockSize) {
-        tag.NoteFailure(errno);
-        return false;
-    }
-    errno = 0;
-    bool ok = crt::WriteAt(tag.FileHandle, block, BlockSize, at) == BlockSize;
-    int error = errno ? errno : ENOSPC;
-    if (ok && tag.FlushWritten() != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (ok)
-        return true;
-    tag.NoteFailure(error);
-    const bool restored = overwrite ? crt::WriteAt(tag.FileHandle, old, BlockSize, at) == BlockSize
-                                    : crt::ChangeSize(tag.FileHandle, length) == 0;
-    if (restored)
-        (void)crt::Flush(tag.FileHandle);
-    return false;
-}
-
 // The object's own change of the file's length (from `before`) is no sign
 // that another program changed the file since the tag area was read.
 void KeepReadLength(ID3_Tag& tag, int64_t before)
@@ -169,7 +140,7 @@ bool ID3_Tag::WriteV1()
         const int64_t before = FileLength;
         const bool overwrite = HasV1();
         const int64_t at = overwrite ? FileLength - BlockSize : FileLength;
-        ok = PutBlock(*this, V1Block, at, overwrite);
+        ok = WriteFlushedOrUndone(V1Block, BlockSize, at, overwrite);
         RefreshFileLength();
         if (ok)
             KeepReadLength(*this, before);

@@ -382,37 +382,6 @@ bool RewriteFile(ID3_Tag& tag, const unsigned char* area, int32_t areaSize)
     return ok;
 }
 
-// The in-place write: the area's old bytes are put back when the new ones
-// cannot all be written, and the new ones are on disk before the save
-// reports success.
-bool WriteInPlace(ID3_Tag& tag, const std::vector<unsigned char>& bytes, int32_t area)
-{
-    std::vector<unsigned char> old;
-    try {
-        old.resize(static_cast<size_t>(area));
-    } catch (const std::bad_alloc&) {
-        tag.NoteFailure(ENOMEM);
-        return false;
-    }
-    if (crt::ReadAt(tag.FileHandle, old.data(), area, 0) != area) {
-        tag.NoteFailure(errno);
-        return false;
-    }
-    errno = 0;
-    bool ok = crt::WriteAt(tag.FileHandle, bytes.data(), area, 0) == area;
-    int error = errno ? errno : ENOSPC;
-    if (ok && tag.FlushWritten() != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        tag.NoteFailure(error);
-        if (crt::WriteAt(tag.FileHandle, old.data(), area, 0) == area)
-            (void)crt::Flush(tag.FileHandle);
-    }
-    return ok;
-}
-
 bool WriteIntoOpenFile(ID3_Tag& tag, int64_t readLength)
 {
     AreaPlan plan;
@@ -428,7 +397,7 @@ bool WriteIntoOpenFile(ID3_Tag& tag, int64_t readLength)
         RememberWritten(tag, bytes);
         return true;
     }
-    if (!WriteInPlace(tag, bytes, plan.area))
+    if (!tag.WriteFlushedOrUndone(bytes.data(), plan.area, 0, true))
         return false;
     KeepHeader(tag, bytes);
     tag.V2TagSize = plan.area;
