@@ -7,10 +7,9 @@
 #include "Dialogs.h"
 #include "Options.h"
 #include "PathText.h"
+#include "SysUtils.h"
 
 #include "ID3_Tag.h"
-
-#include <cstring>
 
 #include <QAbstractButton>
 #include <QFile>
@@ -117,7 +116,7 @@ void TMainForm::EndFileBatch()
     QString text = QStringLiteral("These files were not changed:\n");
     for (const crt::ReplaceBatch::Failure& failure : batch->Failures()) {
         const QString cause = !failure.text.empty() ? QString::fromStdString(failure.text)
-                              : failure.error       ? QString::fromLocal8Bit(std::strerror(failure.error))
+                              : failure.error       ? SystemErrorText(failure.error)
                                                     : QString();
         text += QStringLiteral("\n") + PathShown(PathFromBytes(QByteArray::fromStdString(failure.path)));
         if (!cause.isEmpty())

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "SysUtils.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,7 +12,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -461,8 +462,7 @@ private:
             identity_ = IdentityOf(name);
             if (error == ENOENT && !identity_.exists)
                 return false;  // no file yet: the first write makes it
-            problem_ = error == ENOENT ? QStringLiteral("it is a symbolic link to nothing")
-                                       : QString::fromLocal8Bit(std::strerror(error));
+            problem_ = error == ENOENT ? QStringLiteral("it is a symbolic link to nothing") : SystemErrorText(error);
             return false;
         }
         struct stat st {};
@@ -486,7 +486,7 @@ private:
             ok = n == 0;
         }
         if (!ok)
-            problem_ = QString::fromLocal8Bit(std::strerror(errno));
+            problem_ = SystemErrorText(errno);
         ::close(fd);
         return ok;
     }

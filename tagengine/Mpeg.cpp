@@ -189,7 +189,8 @@ bool VbrCountsHold(const MpegHeaderInfo& h, const VbrCounts& counts, int64_t str
 
 // ---------------------------------------------------------------- the end of the audio
 
-constexpr int32_t TailReadSize = 512;
+// As many as ReadTags holds of the end, so that they come from those.
+constexpr int32_t TailReadSize = HeldFileBytes::TailSize;
 constexpr int32_t ApeFooterSize = 32;
 constexpr int32_t Lyrics3v2TailSize = 15;  // six digits of size, "LYRICS200"
 constexpr int32_t Lyrics3v1Reach = 5100 + 11;
