@@ -206,36 +206,18 @@ public:
     // The selected rows, lowest first.
     std::vector<int> SelectedRows() const
     {
-        std::vector<std::pair<int, int>> runs;
-        for (const QItemSelectionRange& range : selectionModel()->selection()) {
-            if (range.left() <= 0 && range.right() >= 0)
-                runs.emplace_back(range.top(), range.bottom());
-        }
-        std::sort(runs.begin(), runs.end());
         std::vector<int> rows;
-        int next = 0;
-        for (const auto& [top, bottom] : runs) {
-            for (int row = std::max(top, next); row <= bottom; ++row)
+        for (const auto& [top, bottom] : SelectedRuns()) {
+            for (int row = top; row <= bottom; ++row)
                 rows.push_back(row);
-            next = std::max(next, bottom + 1);
         }
         return rows;
     }
     int SelCount() const
     {
-        std::vector<std::pair<int, int>> runs;
-        for (const QItemSelectionRange& range : selectionModel()->selection()) {
-            if (range.left() <= 0 && range.right() >= 0)
-                runs.emplace_back(range.top(), range.bottom());
-        }
-        std::sort(runs.begin(), runs.end());
         int count = 0;
-        int next = 0;
-        for (const auto& [top, bottom] : runs) {
-            if (bottom >= next)
-                count += bottom - std::max(top, next) + 1;
-            next = std::max(next, bottom + 1);
-        }
+        for (const auto& [top, bottom] : SelectedRuns())
+            count += bottom - top + 1;
         return count;
     }
     // The lowest selected row, -1 when none.
@@ -325,6 +307,26 @@ private:
         return QStringLiteral(
             "\nQTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }"
             "\nQTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
+    }
+
+    // The selected rows as runs (first, last), lowest first, none
+    // overlapping another: the selection's ranges may overlap.
+    std::vector<std::pair<int, int>> SelectedRuns() const
+    {
+        std::vector<std::pair<int, int>> ranges;
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (range.left() <= 0 && range.right() >= 0)
+                ranges.emplace_back(range.top(), range.bottom());
+        }
+        std::sort(ranges.begin(), ranges.end());
+        std::vector<std::pair<int, int>> runs;
+        int next = 0;
+        for (const auto& [top, bottom] : ranges) {
+            if (bottom >= next)
+                runs.emplace_back(std::max(top, next), bottom);
+            next = std::max(next, bottom + 1);
+        }
+        return runs;
     }
 
     TFileListModel* model_;
