@@ -26,11 +26,6 @@ QString TakeText(char* text)
     return result;
 }
 
-QString Grouped(qint64 value)
-{
-    return GroupedNumber(value);
-}
-
 QString YesNo(bool yes)
 {
     return yes ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -77,14 +72,14 @@ void ResetReport(TFileInfoForm* form)
 
 void FillAudioReport(TFileInfoForm* form, ID3_Tag* tag)
 {
-    form->Sync->setText(Grouped(tag->GetSyncOffset()) + QStringLiteral(" bytes"));
+    form->Sync->setText(GroupedNumber(tag->GetSyncOffset()) + QStringLiteral(" bytes"));
     form->Type->setText(TakeText(tag->GetMpegType()));
     // A VBR header gives the stream's average; the mark says it is one.
     QString rate = QString::number(tag->GetBitrate()) + QStringLiteral(" kbps");
     if (tag->IsVariableBitrate())
         rate += QStringLiteral(" VBR");
     form->Bitrate->setText(rate);
-    form->Freq->setText(Grouped(tag->GetSampleRate()) + QStringLiteral(" Hz"));
+    form->Freq->setText(GroupedNumber(tag->GetSampleRate()) + QStringLiteral(" Hz"));
     const MpegHeaderInfo* header = tag->MpegHeader;
     form->Audio->setText(QString::fromLatin1(ChannelModeNames[header->ChannelMode & 3]));
     form->Length->setText(TakeText(tag->GetLengthText()));
@@ -102,12 +97,12 @@ void FillReport(TFileInfoForm* form, ID3_Tag* tag)
 {
     if (tag->GetFileHandle() == -1)
         return;
-    form->Bytes->setText(Grouped(static_cast<uint32_t>(tag->GetFileLength())) + QStringLiteral(" bytes"));
+    form->Bytes->setText(GroupedNumber(static_cast<uint32_t>(tag->GetFileLength())) + QStringLiteral(" bytes"));
     if (tag->HasV1())
         form->ID3v1->setText(QStringLiteral("Yes"));
     if (tag->HasV2()) {
         form->ID3v2->setText(QStringLiteral("Yes"));
-        form->ID3v2Size->setText(Grouped(static_cast<uint32_t>(tag->GetV2TagSize())) + QStringLiteral(" bytes"));
+        form->ID3v2Size->setText(GroupedNumber(static_cast<uint32_t>(tag->GetV2TagSize())) + QStringLiteral(" bytes"));
     }
     tag->FindFirstAudioFrame();
     if (tag->GetSyncOffset() >= 0)
